@@ -1,0 +1,53 @@
+# Tidemaw: every target installs the Debian packages it needs (idempotently), then builds.
+SHELL := /bin/bash
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+CMAKE_FLAGS ?=
+
+# Packages for the headless engine, its tests and benchmarks.
+PKGS_CORE := build-essential cmake ninja-build pkg-config libglm-dev nlohmann-json3-dev \
+             libgtest-dev libbenchmark-dev
+
+.PHONY: deps play test bench sanitize build clean help
+
+help:
+	@echo "make play      build and run the game"
+	@echo "make test      build and run every test"
+	@echo "make bench     build and run the benchmarks"
+	@echo "make sanitize  ASan + UBSan build running the tests"
+
+# Installs only what is missing, so a ready machine pays one dpkg query.
+deps:
+	@missing=$$(for p in $(PKGS_CORE); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+$(BUILD)/build.ninja: CMakeLists.txt | deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+play: build
+	$(BUILD)/tidemaw --headless --scene example --frames 300 --dt 0.02 --seed 1 --data-dir $(BUILD)/play-data --dump -
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTIDEMAW_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@set -e; for b in build-bench/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2; done
+
+sanitize: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIDEMAW_SANITIZE=ON
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900
+
+clean:
+	rm -rf build build-bench build-asan

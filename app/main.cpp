@@ -1,0 +1,174 @@
+// tidemaw: the game. Until the desktop front end lands, the headless runner:
+//   tidemaw --headless --scene NAME --frames N [--dt S] [--seed S] [--data-dir DIR]
+//           [--content DIR] [--input script.json] [--record script.json] [--dump state.json|-]
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Dump.h"
+#include "engine/core/Engine.h"
+#include "engine/core/JsonText.h"
+#include "engine/core/Log.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: tidemaw [options]
+
+  --headless            run without window or sound (scripted input, state dump)
+  --scene NAME          scene to load (default: the project's first scene)
+  --frames N            frames to run headless (default 600)
+  --dt SECONDS          frame time of a headless frame (default 0.02)
+  --seed N              seed of the random source (default 1)
+  --data-dir DIR        keep progress, settings and logs in DIR
+  --content DIR         load scenes, prefabs, models and sounds from DIR
+  --input FILE          feed input from a script
+  --record FILE         write the input of this run as a script
+  --dump FILE           write the final state as JSON ("-" for standard output)
+  --log-level LEVEL     debug, info, warn or error (default warn on the terminal)
+  --help                show this help
+  --version             show the version
+)";
+
+struct Args {
+  bool headless = false;
+  std::string scene;
+  long frames = 600;
+  double dt = 0.02;
+  uint64_t seed = 1;
+  std::string dataDir, content, input, record, dump, logLevel;
+};
+
+[[noreturn]] void usageError(const std::string& message) {
+  std::fprintf(stderr, "tidemaw: %s\nTry 'tidemaw --help'.\n", message.c_str());
+  std::exit(2);
+}
+
+template <class T>
+T number(std::string_view flag, std::string_view text) {
+  T value{};
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    usageError("bad value for " + std::string(flag) + ": \"" + std::string(text) + "\"");
+  }
+  return value;
+}
+
+Args parse(int argc, char** argv) {
+  Args a;
+  std::map<std::string_view, std::string*> strings = {{"--scene", &a.scene},     {"--data-dir", &a.dataDir},
+                                                      {"--content", &a.content}, {"--input", &a.input},
+                                                      {"--record", &a.record},   {"--dump", &a.dump},
+                                                      {"--log-level", &a.logLevel}};
+  for (int i = 1; i < argc; ++i) {
+    std::string_view flag = argv[i];
+    auto value = [&]() -> std::string_view {
+      if (i + 1 >= argc) usageError(std::string(flag) + " needs a value");
+      return argv[++i];
+    };
+    if (flag == "--help" || flag == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (flag == "--version") {
+      std::printf("tidemaw %s\n", TIDEMAW_VERSION);
+      std::exit(0);
+    } else if (flag == "--headless") {
+      a.headless = true;
+    } else if (auto it = strings.find(flag); it != strings.end()) {
+      *it->second = std::string(value());
+      if (it->second->empty()) usageError(std::string(flag) + " needs a value");
+    } else if (flag == "--frames") {
+      a.frames = number<long>(flag, value());
+      if (a.frames < 0) usageError("--frames is not negative");
+    } else if (flag == "--dt") {
+      a.dt = number<double>(flag, value());
+      if (!(a.dt > 0 && a.dt <= 1)) usageError("--dt is between 0 and 1 second");
+    } else if (flag == "--seed") {
+      a.seed = number<uint64_t>(flag, value());
+    } else {
+      usageError("unknown option \"" + std::string(flag) + "\"");
+    }
+  }
+  return a;
+}
+
+bool writeDump(const std::string& target, const eng::Json& state) {
+  const std::string text = state.dump(1) + "\n";
+  if (target == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return true;
+  }
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "tidemaw: cannot write the dump to %s\n", target.c_str());
+    return false;
+  }
+  return true;
+}
+
+std::string firstScene(const std::filesystem::path& content) {
+  eng::Json project;
+  std::string error;
+  if (eng::readJsonFile(content / "project.json", project, error) && project.is_object() &&
+      project.value("firstScene", eng::Json()).is_string()) {
+    return project["firstScene"].get<std::string>();
+  }
+  return "menu";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Args args = parse(argc, argv);
+  if (!args.logLevel.empty()) {
+    static const std::map<std::string_view, eng::LogLevel> levels = {
+        {"debug", eng::LogLevel::Debug}, {"info", eng::LogLevel::Info}, {"warn", eng::LogLevel::Warn}, {"error", eng::LogLevel::Error}};
+    auto it = levels.find(args.logLevel);
+    if (it == levels.end()) usageError("--log-level is debug, info, warn or error");
+    eng::log::setLevel(std::min(it->second, eng::LogLevel::Info));
+    eng::log::setStderrLevel(it->second);
+  }
+  if (!args.headless) {
+    std::fprintf(stderr, "tidemaw: this build has no desktop front end yet; run with --headless\n");
+    return 2;
+  }
+  const std::filesystem::path content = args.content.empty() ? std::filesystem::path(TIDEMAW_CONTENT_DIR) : std::filesystem::path(args.content);
+  if (!std::filesystem::is_directory(content)) {
+    std::fprintf(stderr, "tidemaw: no content folder at %s\n", content.string().c_str());
+    return 1;
+  }
+  std::optional<eng::InputScript> script;
+  if (!args.input.empty()) {
+    auto parsed = eng::InputScript::load(args.input);
+    if (!parsed) {
+      std::fprintf(stderr, "tidemaw: %s\n", parsed.error.c_str());
+      return 1;
+    }
+    script = std::move(parsed.script);
+  }
+
+  eng::Engine engine(eng::EngineOptions{content, args.dataDir, args.seed, true});
+  engine.setInputScript(std::move(script));
+  if (!args.record.empty()) engine.input().startRecording();
+  const std::string sceneName = args.scene.empty() ? firstScene(content) : args.scene;
+  std::string error;
+  if (!engine.loadScene(sceneName, &error)) {
+    std::fprintf(stderr, "tidemaw: %s\n", error.c_str());
+    return 1;
+  }
+  for (long i = 0; i < args.frames; ++i) engine.frame(float(args.dt));
+
+  int status = 0;
+  if (!args.record.empty()) {
+    auto recorder = engine.input().stopRecording();
+    if (!recorder || !recorder->save(args.record)) status = 1;
+  }
+  if (!args.dump.empty() && !writeDump(args.dump, eng::dumpState(engine))) status = 1;
+  return status;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The state dump: every object's path, active flags and transform, every component's
+// reflected fields, and the prefs. Same run, same bytes.
+#include "engine/core/Reflection.h"
+
+namespace eng {
+
+class Engine;
+class GameObject;
+class Component;
+
+Json dumpState(Engine& engine);
+Json dumpObject(const GameObject& go);
+Json dumpComponent(const Component& c);
+
+}  // namespace eng

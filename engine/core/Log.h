@@ -1,0 +1,35 @@
+#pragma once
+// Log lines with levels, to stderr and (once opened) a log file. Main thread only.
+#include <string>
+#include <string_view>
+#include <functional>
+
+namespace eng {
+
+enum class LogLevel { Debug = 0, Info = 1, Warn = 2, Error = 3, Off = 4 };
+
+namespace log {
+
+void write(LogLevel level, std::string_view message);
+inline void debug(std::string_view m) { write(LogLevel::Debug, m); }
+inline void info(std::string_view m) { write(LogLevel::Info, m); }
+inline void warn(std::string_view m) { write(LogLevel::Warn, m); }
+inline void error(std::string_view m) { write(LogLevel::Error, m); }
+
+// Lines below this level are dropped (default Info).
+void setLevel(LogLevel level);
+LogLevel level();
+// Lines at or above this level also go to stderr (default Warn; the runner lowers it).
+void setStderrLevel(LogLevel level);
+// Appends every line to this file; returns false (and logs) when it cannot be opened.
+bool openFile(const std::string& path);
+void closeFile();
+
+// Tests capture lines through a sink; returns the previous one. nullptr removes it.
+using Sink = std::function<void(LogLevel, std::string_view)>;
+Sink setSink(Sink sink);
+
+const char* levelName(LogLevel level);
+
+}  // namespace log
+}  // namespace eng

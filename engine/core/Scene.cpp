@@ -1,0 +1,367 @@
+#include "engine/core/Scene.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "engine/core/Clone.h"
+#include "engine/core/Log.h"
+
+namespace eng {
+
+Scene::Scene() {
+  routines_.onError = [this](Component* owner, const std::string& routine, const std::string& what) {
+    if (owner) {
+      logFailure(owner, routine, what);
+    } else {
+      log::error("routine " + routine + " failed: " + what);
+    }
+  };
+}
+
+Scene::~Scene() { clear(); }
+
+GameObject* Scene::createObject(std::string name, GameObject* parent) {
+  return adopt(std::make_unique<GameObject>(std::move(name)), parent);
+}
+
+GameObject* Scene::instantiate(const GameObject& original, GameObject* parent) {
+  return adopt(cloneTree(original), parent);
+}
+
+GameObject* Scene::instantiate(const GameObject& original, vec3 position, quat rotation, GameObject* parent) {
+  auto copy = cloneTree(original);
+  // Placed before adoption so awake already sees the final pose.
+  if (parent) {
+    copy->transform().setLocalPosition(parent->transform().inverseTransformPoint(position));
+    copy->transform().setLocalRotation(glm::inverse(parent->transform().rotation()) * rotation);
+  } else {
+    copy->transform().setLocalPosition(position);
+    copy->transform().setLocalRotation(rotation);
+  }
+  return adopt(std::move(copy), parent);
+}
+
+void Scene::destroy(GameObject* go) {
+  if (!go || go->destroyQueued_) return;
+  if (go->scene_ != this) {
+    log::error("destroy: \"" + go->path() + "\" is not in this scene");
+    return;
+  }
+  go->destroyQueued_ = true;
+  destroyQueue_.push_back(Ref<Object>(go));
+}
+
+void Scene::destroy(Component* c) {
+  if (!c || c->destroyQueued_ || !c->owner_ || c->owner_->scene_ != this) return;
+  c->destroyQueued_ = true;
+  destroyQueue_.push_back(Ref<Object>(c));
+}
+
+void Scene::keepAcrossLoads(GameObject* go) {
+  if (!go || go->scene_ != this) return;
+  while (go->parent_) go = go->parent_;
+  go->kept_ = true;
+}
+
+GameObject* Scene::findByPath(std::string_view path) const {
+  std::size_t slash = path.find('/');
+  std::string_view root = path.substr(0, slash);
+  for (const auto& r : roots_) {
+    if (r->name() != root) continue;
+    if (slash == std::string_view::npos) return r.get();
+    if (GameObject* g = r->findChild(path.substr(slash + 1))) return g;
+  }
+  return nullptr;
+}
+
+GameObject* Scene::find(std::string_view nameOrPath) const {
+  if (nameOrPath.find('/') != std::string_view::npos) {
+    GameObject* g = findByPath(nameOrPath);
+    return g && g->activeInHierarchy() ? g : nullptr;
+  }
+  GameObject* found = nullptr;
+  for (const auto& r : roots_) {
+    r->visit([&](GameObject* g) {
+      if (!found && g->name() == nameOrPath) found = g;
+    }, false);
+    if (found) break;
+  }
+  return found;
+}
+
+GameObject* Scene::findWithTag(std::string_view tag) const {
+  GameObject* found = nullptr;
+  for (const auto& r : roots_) {
+    r->visit([&](GameObject* g) {
+      if (!found && g->tag() == tag) found = g;
+    }, false);
+    if (found) break;
+  }
+  return found;
+}
+
+std::vector<GameObject*> Scene::findAllWithTag(std::string_view tag) const {
+  std::vector<GameObject*> out;
+  for (const auto& r : roots_) {
+    r->visit([&](GameObject* g) {
+      if (g->tag() == tag) out.push_back(g);
+    }, false);
+  }
+  return out;
+}
+
+std::size_t Scene::objectCount() const {
+  std::size_t n = 0;
+  for (const auto& r : roots_) r->visit([&](GameObject*) { ++n; });
+  return n;
+}
+
+// ---- life cycle -----------------------------------------------------------------------------
+
+void Scene::guarded(Component* c, void (Component::*fn)(), const char* what) {
+  try {
+    (c->*fn)();
+  } catch (const std::exception& e) {
+    logFailure(c, what, e.what());
+  } catch (...) {
+    logFailure(c, what, "unknown exception");
+  }
+}
+
+void Scene::logFailure(Component* c, std::string_view what, std::string_view message) {
+  // Once per component and callback: a failing update would otherwise flood the log.
+  if (!failures_.emplace(c->serial_, std::string(what)).second) return;
+  std::string where = c->owner_ ? c->owner_->path() : std::string("(detached)");
+  log::error(where + ": " + c->kindName() + "." + std::string(what) + " failed: " + std::string(message));
+}
+
+void Scene::registerComponent(Component* c) {
+  c->serial_ = nextSerial_++;
+  const uint32_t mask = c->kind_ ? c->kind_->callbacks : 0;
+  if (mask & CbUpdate) lists_[0].push_back(c);
+  if (mask & CbFixedUpdate) lists_[1].push_back(c);
+  if (mask & CbLateUpdate) lists_[2].push_back(c);
+}
+
+void Scene::enable(Component* c) {
+  if (c->live_) return;
+  c->live_ = true;
+  guarded(c, &Component::onEnable, "onEnable");
+  if (c->live_ && !c->started_ && !c->startQueued_) {
+    c->startQueued_ = true;
+    startQueue_.push_back(c);
+  }
+}
+
+void Scene::disable(Component* c) {
+  if (!c->live_) return;
+  c->live_ = false;
+  guarded(c, &Component::onDisable, "onDisable");
+  routines_.stopAll(c);
+}
+
+void Scene::setActiveTree(GameObject* go, bool parentActive) {
+  const bool now = parentActive && go->activeSelf_;
+  if (now == go->activeInHierarchy_) return;
+  go->activeInHierarchy_ = now;
+  for (std::size_t i = 0; i < go->components_.size(); ++i) {
+    Component* c = go->components_[i].get();
+    if (now) {
+      if (!go->activeInHierarchy_) break;
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        guarded(c, &Component::awake, "awake");
+      }
+      if (go->activeInHierarchy_ && c->enabled_ && !c->destroyQueued_) enable(c);
+    } else {
+      disable(c);
+    }
+  }
+  for (std::size_t i = 0; i < go->children_.size(); ++i) setActiveTree(go->children_[i].get(), go->activeInHierarchy_);
+}
+
+void Scene::wake(GameObject* go) {
+  if (!go->activeInHierarchy_) return;
+  for (std::size_t i = 0; i < go->components_.size() && go->activeInHierarchy_; ++i) {
+    Component* c = go->components_[i].get();
+    if (!c->awoken_) {
+      c->awoken_ = true;
+      guarded(c, &Component::awake, "awake");
+    }
+    if (go->activeInHierarchy_ && c->enabled_ && !c->destroyQueued_) enable(c);
+  }
+  for (std::size_t i = 0; i < go->children_.size(); ++i) wake(go->children_[i].get());
+}
+
+GameObject* Scene::adopt(std::unique_ptr<GameObject> root, GameObject* parent) {
+  if (!root) return nullptr;
+  GameObject* raw = root.get();
+  raw->parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(std::move(root));
+  } else {
+    roots_.push_back(std::move(root));
+  }
+  raw->refreshActive(parent ? parent->activeInHierarchy_ : true);
+  raw->visit([&](GameObject* g) {
+    g->scene_ = this;
+    for (auto& c : g->components_) registerComponent(c.get());
+  });
+  wake(raw);
+  return raw;
+}
+
+void Scene::replace(std::string name, std::vector<std::unique_ptr<GameObject>> roots) {
+  flushDestroyed();
+  std::vector<GameObject*> leaving;
+  for (auto& r : roots_) {
+    if (!r->kept_) leaving.push_back(r.get());
+  }
+  std::vector<Component*> none;
+  destroyNow(leaving, none);
+  flushDestroyed();
+  name_ = std::move(name);
+  // Every new object is in place before the first awake, so awake can find any of them.
+  std::vector<GameObject*> added;
+  for (auto& r : roots) {
+    GameObject* raw = r.get();
+    raw->parent_ = nullptr;
+    roots_.push_back(std::move(r));
+    raw->refreshActive(true);
+    raw->visit([&](GameObject* g) {
+      g->scene_ = this;
+      for (auto& c : g->components_) registerComponent(c.get());
+    });
+    added.push_back(raw);
+  }
+  for (GameObject* r : added) wake(r);
+}
+
+void Scene::runStarts() {
+  for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+    Component* c = startQueue_[i].get();
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (c->live_ && !c->started_) {
+      c->started_ = true;
+      guarded(c, &Component::start, "start");
+    }
+  }
+  startQueue_.clear();
+}
+
+void Scene::dispatch(Callback which) {
+  static constexpr void (Component::*fns[])() = {&Component::update, &Component::fixedUpdate, &Component::lateUpdate};
+  static constexpr const char* names[] = {"update", "fixedUpdate", "lateUpdate"};
+  const int index = which == CbUpdate ? 0 : which == CbFixedUpdate ? 1 : 2;
+  std::vector<Component*>& list = lists_[index];
+  const auto fn = fns[index];
+  // Components added during the loop have not started, so the growing size is harmless.
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
+    if (c->live_ && c->started_) {
+      try {
+        (c->*fn)();
+      } catch (const std::exception& e) {
+        logFailure(c, names[index], e.what());
+      } catch (...) {
+        logFailure(c, names[index], "unknown exception");
+      }
+    }
+  }
+}
+
+void Scene::tickRoutines() {
+  routines_.tick();
+  delayed_.tick();
+}
+
+// ---- destruction ----------------------------------------------------------------------------
+
+std::vector<std::unique_ptr<GameObject>>& Scene::siblingsOf(GameObject* go) {
+  return go->parent_ ? go->parent_->children_ : roots_;
+}
+
+void Scene::unlink(GameObject* go, std::vector<std::unique_ptr<GameObject>>& graveyard) {
+  auto& list = siblingsOf(go);
+  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == go; });
+  if (it == list.end()) return;
+  graveyard.push_back(std::move(*it));
+  list.erase(it);
+}
+
+void Scene::destroyNow(std::vector<GameObject*>& objects, std::vector<Component*>& components) {
+  auto listed = [&](const GameObject* g) { return std::find(objects.begin(), objects.end(), g) != objects.end(); };
+  // Everything dying in this batch, in scene order: an object, then its children.
+  std::vector<Component*> dying;
+  std::vector<GameObject*> tops;
+  for (GameObject* go : objects) {
+    bool covered = false;
+    for (GameObject* p = go->parent_; p && !covered; p = p->parent_) covered = listed(p);
+    if (covered) continue;
+    tops.push_back(go);
+    go->visit([&](GameObject* g) {
+      g->destroyQueued_ = true;
+      for (auto& c : g->components_) {
+        c->destroyQueued_ = c->dying_ = true;
+        dying.push_back(c.get());
+      }
+    });
+  }
+  for (Component* c : components) {
+    if (c->dying_) continue;
+    c->destroyQueued_ = c->dying_ = true;
+    dying.push_back(c);
+  }
+  for (Component* c : dying) disable(c);
+  for (Component* c : dying) {
+    routines_.stopAll(c);
+    delayed_.cancelAll(c);
+    if (c->awoken_) guarded(c, &Component::onDestroy, "onDestroy");
+  }
+  for (auto& list : lists_) std::erase_if(list, [](Component* c) { return c->dying_; });
+
+  std::vector<std::unique_ptr<GameObject>> graveyard;
+  for (GameObject* go : tops) unlink(go, graveyard);
+  for (Component* c : components) {
+    GameObject* owner = c->owner_;
+    bool ownerDying = false;
+    for (GameObject* g = owner; g && !ownerDying; g = g->parent_) ownerDying = listed(g);
+    if (ownerDying) continue;
+    std::erase_if(owner->components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+  }
+  graveyard.clear();
+}
+
+void Scene::flushDestroyed() {
+  while (!destroyQueue_.empty()) {
+    std::vector<Ref<Object>> queue = std::move(destroyQueue_);
+    destroyQueue_.clear();
+    std::vector<GameObject*> objects;
+    std::vector<Component*> components;
+    for (auto& ref : queue) {
+      Object* o = ref.get();
+      if (!o) continue;
+      if (auto* go = dynamic_cast<GameObject*>(o)) {
+        objects.push_back(go);
+      } else {
+        components.push_back(static_cast<Component*>(o));
+      }
+    }
+    destroyNow(objects, components);
+  }
+}
+
+void Scene::clear() {
+  flushDestroyed();
+  std::vector<GameObject*> all;
+  for (auto& r : roots_) all.push_back(r.get());
+  std::vector<Component*> none;
+  destroyNow(all, none);
+  routines_.clear();
+  delayed_.clear();
+  startQueue_.clear();
+  name_.clear();
+}
+
+}  // namespace eng

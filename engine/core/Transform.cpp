@@ -1,0 +1,128 @@
+#include "engine/core/Transform.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+
+namespace eng {
+
+namespace {
+float wrapDegrees(float d) {
+  d = std::fmod(d, 360.f);
+  if (d < 0) d += 360.f;
+  if (d >= 360.f - 1e-4f) d = 0;
+  return d;
+}
+}  // namespace
+
+quat Transform::fromEuler(vec3 deg) {
+  vec3 r = glm::radians(deg);
+  return glm::angleAxis(r.y, vec3(0, 1, 0)) * glm::angleAxis(r.x, vec3(1, 0, 0)) * glm::angleAxis(r.z, vec3(0, 0, 1));
+}
+
+vec3 Transform::toEuler(quat q) {
+  glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+  float s = glm::clamp(-m[2][1], -1.f, 1.f);
+  float x = std::asin(s), y, z;
+  if (std::abs(s) < 0.99999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0;
+  }
+  vec3 d = glm::degrees(vec3(x, y, z));
+  return {wrapDegrees(d.x), wrapDegrees(d.y), wrapDegrees(d.z)};
+}
+
+const Transform* Transform::parentTransform() const {
+  GameObject* p = owner_ ? owner_->parent() : nullptr;
+  return p ? &p->transform() : nullptr;
+}
+
+void Transform::setLocalRotation(quat q) { localRotation_ = glm::normalize(q); }
+vec3 Transform::localEulerAngles() const { return toEuler(localRotation_); }
+void Transform::setLocalEulerAngles(vec3 d) { localRotation_ = fromEuler(d); }
+
+glm::mat4 Transform::localToWorld() const {
+  glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                    glm::scale(glm::mat4(1), localScale_);
+  const Transform* p = parentTransform();
+  return p ? p->localToWorld() * local : local;
+}
+
+glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+vec3 Transform::position() const {
+  const Transform* p = parentTransform();
+  return p ? p->transformPoint(localPosition_) : localPosition_;
+}
+
+void Transform::setPosition(vec3 v) {
+  const Transform* p = parentTransform();
+  localPosition_ = p ? p->inverseTransformPoint(v) : v;
+}
+
+quat Transform::rotation() const {
+  const Transform* p = parentTransform();
+  return p ? p->rotation() * localRotation_ : localRotation_;
+}
+
+void Transform::setRotation(quat q) {
+  const Transform* p = parentTransform();
+  localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * q : q);
+}
+
+vec3 Transform::eulerAngles() const { return toEuler(rotation()); }
+void Transform::setEulerAngles(vec3 d) { setRotation(fromEuler(d)); }
+
+vec3 Transform::lossyScale() const {
+  const Transform* p = parentTransform();
+  return p ? p->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::setForward(vec3 d) {
+  if (glm::dot(d, d) < 1e-12f) return;
+  vec3 up = std::abs(glm::normalize(d).y) > 0.9999f ? vec3(0, 0, 1) : vec3(0, 1, 0);
+  setRotation(glm::quatLookAtLH(glm::normalize(d), up));
+}
+
+void Transform::lookAt(vec3 target, vec3 worldUp) {
+  vec3 d = target - position();
+  if (glm::dot(d, d) < 1e-12f) return;
+  d = glm::normalize(d);
+  if (std::abs(glm::dot(d, glm::normalize(worldUp))) > 0.9999f) {
+    setForward(d);
+    return;
+  }
+  setRotation(glm::quatLookAtLH(d, worldUp));
+}
+
+void Transform::translate(vec3 delta, Space space) {
+  setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+
+void Transform::rotate(vec3 deg, Space space) {
+  quat r = fromEuler(deg);
+  if (space == Space::Self) {
+    setLocalRotation(localRotation_ * r);
+  } else {
+    setRotation(r * rotation());
+  }
+}
+
+void Transform::rotateAround(vec3 point, vec3 axis, float degrees) {
+  if (glm::dot(axis, axis) < 1e-12f) return;
+  quat r = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
+  setPosition(point + r * (position() - point));
+  setRotation(r * rotation());
+}
+
+vec3 Transform::transformPoint(vec3 p) const { return vec3(localToWorld() * vec4(p, 1)); }
+vec3 Transform::inverseTransformPoint(vec3 p) const { return vec3(worldToLocal() * vec4(p, 1)); }
+vec3 Transform::transformDirection(vec3 d) const { return rotation() * d; }
+vec3 Transform::inverseTransformDirection(vec3 d) const { return glm::inverse(rotation()) * d; }
+
+}  // namespace eng

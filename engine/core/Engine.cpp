@@ -28,7 +28,7 @@ Engine::Engine(EngineOptions options)
   Time::reset();
   if (options_.logToFile && ensureDir(paths_.state)) log::openFile((paths_.state / "tidemaw.log").string());
   ensureDir(paths_.data);
-  prefs_ = std::make_unique<Prefs>(paths_.data / "prefs.json");
+  prefs_ = std::make_unique<Prefs>(paths_.data / "prefs");
 
   std::string error;
   if (std::filesystem::exists(options_.content / "layers.json") && !layers_.load(options_.content / "layers.json", error)) {

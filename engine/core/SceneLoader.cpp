@@ -59,9 +59,13 @@ class SceneBuilder {
                          const std::string& what) {
     int line = jsonLineOf(text_, pointer);
     std::string m = file_.string() + ":" + std::to_string(line > 0 ? line : 1) + ": ";
-    if (!objectPath.empty()) m += "object \"" + objectPath + "\"";
-    if (!where.empty()) m += (objectPath.empty() ? "" : " > ") + where;
-    throw BuildError{m + ": " + what};
+    // Objects are named by path; before a name is known, by their place in the file.
+    if (!objectPath.empty()) {
+      m += "object \"" + objectPath + "\"" + (where.empty() ? "" : " > " + where) + ": ";
+    } else if (!pointer.empty()) {
+      m += pointer + ": ";
+    }
+    throw BuildError{m + what};
   }
 
  private:

@@ -1,0 +1,247 @@
+// Timed routines and delayed calls: game time, real time, frames, conditions, nesting,
+// the time scale, and stopping with the owner.
+#include <gtest/gtest.h>
+
+#include "engine/core/Describe.h"
+#include "engine/core/Engine.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+class TTimer : public eng::Component {
+ public:
+  int ticks = 0, realTicks = 0, frames = 0, after = 0, calls = 0;
+  bool flag = false;
+  std::string trace, lastArg;
+
+  eng::Routine cr_Game(float seconds) {
+    for (;;) {
+      co_await eng::WaitSeconds{seconds};
+      ++ticks;
+    }
+  }
+  eng::Routine cr_Real() {
+    for (;;) {
+      co_await eng::WaitRealSeconds{0.1f};
+      ++realTicks;
+    }
+  }
+  eng::Routine cr_Frames() {
+    for (;;) {
+      co_await eng::NextFrame{};
+      ++frames;
+    }
+  }
+  eng::Routine cr_Until() {
+    co_await eng::WaitUntil{[this] { return flag; }};
+    ++after;
+  }
+  eng::Routine cr_Child() {
+    trace += "c1 ";
+    co_await eng::NextFrame{};
+    trace += "c2 ";
+  }
+  eng::Routine cr_Parent() {
+    trace += "p1 ";
+    co_await cr_Child();
+    trace += "p2 ";
+    co_await cr_Child();
+    trace += "p3";
+  }
+  eng::Routine cr_Throw() {
+    co_await eng::NextFrame{};
+    throw std::runtime_error("bad routine");
+  }
+  void Call() { ++calls; }
+  void CallWith(std::string s) {
+    ++calls;
+    lastArg = s;
+  }
+};
+
+TIDEMAW_COMPONENT(TTimer) {
+  d.field("ticks", &TTimer::ticks);
+  d.routine("cr_Game", &TTimer::cr_Game);
+  d.routine("cr_Real", &TTimer::cr_Real);
+  d.routine("cr_Frames", &TTimer::cr_Frames);
+  d.routine("cr_Until", &TTimer::cr_Until);
+  d.routine("cr_Parent", &TTimer::cr_Parent);
+  d.routine("cr_Throw", &TTimer::cr_Throw);
+  d.method("Call", &TTimer::Call);
+  d.method("CallWith", &TTimer::CallWith);
+}
+
+struct Fixture {
+  eng::Simulation sim{test::options()};
+  TTimer* timer = sim.scene().createObject("Clock")->addComponent<TTimer>();
+};
+
+}  // namespace
+
+TEST(Routines, WaitsUnderTimeScale) {
+  struct Case {
+    float scale;
+    int gameTicks, realTicks, frames;
+  };
+  // 50 frames of 0.02 s: 1 s of frame time, scaled for game time. A wait ends on the first
+  // frame at or past its end, so at scale 2 (0.04 s a frame) each 0.1 s wait takes 3 frames.
+  const Case cases[] = {{1, 10, 10, 50}, {0, 0, 10, 50}, {0.5f, 5, 10, 50}, {2, 16, 10, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("time scale " + std::to_string(c.scale));
+    Fixture f;
+    eng::Time::setTimeScale(c.scale);
+    f.timer->startRoutine("cr_Game", 0.1f);
+    f.timer->startRoutine("cr_Real");
+    f.timer->startRoutine("cr_Frames");
+    f.sim.step(50);
+    EXPECT_EQ(f.timer->ticks, c.gameTicks);
+    EXPECT_EQ(f.timer->realTicks, c.realTicks);
+    EXPECT_EQ(f.timer->frames, c.frames);
+  }
+}
+
+TEST(Routines, AWaitEndsNoEarlierThanTheNextFrame) {
+  Fixture f;
+  f.timer->startRoutine("cr_Game", 0.f);
+  EXPECT_EQ(f.timer->ticks, 0);
+  f.sim.step(1);
+  EXPECT_EQ(f.timer->ticks, 1);
+  f.sim.step(1);
+  EXPECT_EQ(f.timer->ticks, 2);
+}
+
+TEST(Routines, ConditionAndNestedRoutines) {
+  Fixture f;
+  f.timer->startRoutine("cr_Until");
+  f.timer->startRoutine("cr_Parent");
+  EXPECT_EQ(f.timer->trace, "p1 c1 ");
+  f.sim.step(3);
+  EXPECT_EQ(f.timer->after, 0);
+  f.timer->flag = true;
+  f.sim.step(1);
+  EXPECT_EQ(f.timer->after, 1);
+  EXPECT_EQ(f.timer->trace, "p1 c1 c2 p2 c1 c2 p3") << "the parent goes on in the frame its child ends";
+  EXPECT_EQ(f.sim.scene().routines().count(), 0u);
+}
+
+TEST(Routines, StopWithTheOwner) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> stop;
+    std::function<void(Fixture&)> resume;
+  };
+  const Case cases[] = {
+      {"component disabled", [](Fixture& f) { f.timer->setEnabled(false); }, [](Fixture& f) { f.timer->setEnabled(true); }},
+      {"object switched off", [](Fixture& f) { f.timer->gameObject()->setActive(false); },
+       [](Fixture& f) { f.timer->gameObject()->setActive(true); }},
+      {"parent switched off",
+       [](Fixture& f) {
+         eng::GameObject* p = f.sim.scene().createObject("Parent");
+         f.timer->gameObject()->setParent(p);
+         p->setActive(false);
+       },
+       [](Fixture& f) { f.timer->gameObject()->parent()->setActive(true); }},
+      {"stopAllRoutines", [](Fixture& f) { f.timer->stopAllRoutines(); }, [](Fixture&) {}},
+      {"stop by name", [](Fixture& f) { f.timer->stopRoutine("cr_Frames"); }, [](Fixture&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.timer->startRoutine("cr_Frames");
+    f.sim.step(3);
+    c.stop(f);
+    f.sim.step(3);
+    c.resume(f);
+    f.sim.step(3);
+    EXPECT_EQ(f.timer->frames, 3) << "a stopped routine is not resumed, even after the owner is back";
+    EXPECT_EQ(f.sim.scene().routines().count(), 0u);
+  }
+}
+
+TEST(Routines, StopByHandleLeavesTheOthers) {
+  Fixture f;
+  eng::RoutineId a = f.timer->startRoutine("cr_Frames");
+  eng::RoutineId b = f.timer->startRoutine("cr_Frames");
+  ASSERT_TRUE(a && b);
+  f.sim.step(2);
+  f.timer->stopRoutine(a);
+  f.sim.step(2);
+  EXPECT_EQ(f.timer->frames, 4 + 2);
+  EXPECT_FALSE(f.sim.scene().routines().running(a));
+  EXPECT_TRUE(f.sim.scene().routines().running(b));
+}
+
+TEST(Routines, DestroyedOwnerAndFailures) {
+  Fixture f;
+  eng::Simulation& sim = f.sim;
+  TTimer* other = sim.scene().createObject("Other")->addComponent<TTimer>();
+  other->startRoutine("cr_Frames");
+  f.timer->startRoutine("cr_Throw");
+  test::LogCapture cap;
+  sim.step(2);
+  EXPECT_EQ(other->frames, 2);
+  ASSERT_EQ(cap.lines().size(), 1u);
+  EXPECT_NE(cap.lines()[0].find("Clock: TTimer.cr_Throw failed: bad routine"), std::string::npos) << cap.lines()[0];
+  sim.scene().destroy(other->gameObject());
+  sim.step(2);
+  EXPECT_EQ(sim.scene().routines().count(), 0u);
+  // Unknown names and inactive owners start nothing.
+  EXPECT_FALSE(f.timer->startRoutine("cr_Nope"));
+  f.timer->setEnabled(false);
+  EXPECT_FALSE(f.timer->startRoutine("cr_Frames"));
+}
+
+TEST(DelayedCalls, TimeScaleOwnerAndCancel) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> setup;
+    int calls;  // after 1 s of frames
+  };
+  const Case cases[] = {
+      {"once after 0.1 s", [](Fixture& f) { f.timer->invoke("Call", 0.1f); }, 1},
+      {"repeating every 0.1 s", [](Fixture& f) { f.timer->invokeRepeating("Call", 0.1f, 0.1f); }, 10},
+      {"repeating, paused", [](Fixture& f) {
+         f.timer->invokeRepeating("Call", 0.1f, 0.1f);
+         eng::Time::setTimeScale(0);
+       }, 0},
+      {"owner disabled still gets its call", [](Fixture& f) {
+         f.timer->invoke("Call", 0.1f);
+         f.timer->setEnabled(false);
+       }, 1},
+      {"owner destroyed", [](Fixture& f) {
+         f.timer->invokeRepeating("Call", 0.1f, 0.1f);
+         f.sim.scene().destroy(f.timer->gameObject());
+       }, 0},
+      {"cancel by name", [](Fixture& f) {
+         f.timer->invokeRepeating("Call", 0.1f, 0.1f);
+         f.timer->invoke("Call", 0.5f);
+         f.timer->cancelInvoke("Call");
+       }, 0},
+      {"cancel by id keeps the other", [](Fixture& f) {
+         uint64_t id = f.timer->invoke("Call", 0.1f);
+         f.timer->invoke("Call", 0.2f);
+         f.sim.scene().delayed().cancel(id);
+       }, 1},
+      {"unknown method", [](Fixture& f) { EXPECT_EQ(f.timer->invoke("Nope", 0.1f), 0u); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    eng::Ref<TTimer> timer = f.timer;
+    test::LogCapture quiet;
+    c.setup(f);
+    f.sim.step(50);
+    EXPECT_EQ(timer ? timer->calls : 0, c.calls);
+  }
+}
+
+TEST(DelayedCalls, CarryTheirArgument) {
+  Fixture f;
+  f.timer->invoke("CallWith", 0.04f, std::string("meat"));
+  EXPECT_TRUE(f.timer->isInvoking("CallWith"));
+  f.sim.step(1);
+  EXPECT_EQ(f.timer->calls, 0);
+  f.sim.step(1);
+  EXPECT_EQ(f.timer->lastArg, "meat");
+  EXPECT_FALSE(f.timer->isInvoking("CallWith"));
+}

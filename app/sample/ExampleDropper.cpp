@@ -7,6 +7,7 @@ TIDEMAW_COMPONENT(ExampleDropper) {
   d.field("prefab", &ExampleDropper::prefab);
   d.field("every", &ExampleDropper::every);
   d.field("limit", &ExampleDropper::limit);
+  d.field("spread", &ExampleDropper::spread);
   d.field("dropped", &ExampleDropper::dropped);
   d.method("Drop", &ExampleDropper::Drop);
 }
@@ -19,7 +20,8 @@ void ExampleDropper::Drop() {
     return;
   }
   ++dropped;
-  eng::vec3 at = transform().position() + eng::vec3(float(dropped), 0, 0);
+  eng::vec2 spot = eng::random().insideUnitCircle() * spread;
+  eng::vec3 at = transform().position() + eng::vec3(spot.x, 0, spot.y);
   if (eng::GameObject* go = eng::instantiate(prefab, at, eng::quat(1, 0, 0, 0))) {
     go->setName("Pebble " + std::to_string(dropped));
   }

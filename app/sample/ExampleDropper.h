@@ -8,6 +8,7 @@ class ExampleDropper : public eng::Component {
   eng::Asset<eng::Prefab> prefab;
   float every = 1;
   int limit = 3;
+  float spread = 2;  // drops land within this radius
   int dropped = 0;
 
   void start() override;

@@ -1,5 +1,6 @@
 #include "engine/core/Routine.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
@@ -137,7 +138,13 @@ void RoutineScheduler::markStopped(Entry& e) {
   if (e.stopped) return;
   e.stopped = true;
   if (e.owner) --e.owner->routineCount_;
-  e.owner = nullptr;  // the owner may be gone before the frame is swept
+  e.owner = nullptr;
+  // A suspended frame goes now, while its owner surely exists; one that is running goes at
+  // the sweep. The slot itself is kept until the sweep so the run order stays valid.
+  const uint32_t slot = uint32_t(&e - slots_.data());
+  if (std::find(executing_.begin(), executing_.end(), slot) == executing_.end()) {
+    destroyChain(std::exchange(e.handle, {}));
+  }
 }
 
 void RoutineScheduler::stop(RoutineId id) {
@@ -167,7 +174,9 @@ void RoutineScheduler::clear() {
 void RoutineScheduler::resume(uint32_t slot, Routine::Handle h) {
   for (;;) {
     h.promise().wait = WaitKind::None;
+    executing_.push_back(slot);
     h.resume();
+    executing_.pop_back();
     Entry& e = slots_[slot];
     if (e.stopped || !h.done()) return;
     if (std::exception_ptr error = h.promise().error) {
@@ -189,8 +198,8 @@ void RoutineScheduler::resume(uint32_t slot, Routine::Handle h) {
 void RoutineScheduler::release(uint32_t slot) {
   Entry& e = slots_[slot];
   if (!e.live) return;
-  Routine::Handle h = e.handle;
   markStopped(e);
+  Routine::Handle h = std::exchange(e.handle, {});
   e = Entry{{}, nullptr, nullptr, e.generation + 1 == 0 ? 1 : e.generation + 1, false, false};
   free_.push_back(slot);
   destroyChain(h);

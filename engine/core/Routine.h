@@ -147,6 +147,7 @@ class RoutineScheduler {
   std::vector<Entry> slots_;
   std::vector<uint32_t> free_;
   std::vector<uint32_t> order_;
+  std::vector<uint32_t> executing_;  // slots being resumed, innermost last
 };
 
 // Stable storage for routine and method names, so entries hold a pointer, not a copy.

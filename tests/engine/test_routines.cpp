@@ -52,6 +52,22 @@ class TTimer : public eng::Component {
     co_await eng::NextFrame{};
     throw std::runtime_error("bad routine");
   }
+  // A local whose destructor reads its owner: frames must go while the owner exists.
+  struct Guard {
+    TTimer* owner;
+    ~Guard() { lastSeenFrames() = owner->frames; }
+  };
+  static int& lastSeenFrames() {
+    static int n = -1;
+    return n;
+  }
+  eng::Routine cr_Guarded() {
+    Guard g{this};
+    for (;;) {
+      co_await eng::NextFrame{};
+      ++frames;
+    }
+  }
   void Call() { ++calls; }
   void CallWith(std::string s) {
     ++calls;
@@ -67,6 +83,7 @@ TIDEMAW_COMPONENT(TTimer) {
   d.routine("cr_Until", &TTimer::cr_Until);
   d.routine("cr_Parent", &TTimer::cr_Parent);
   d.routine("cr_Throw", &TTimer::cr_Throw);
+  d.routine("cr_Guarded", &TTimer::cr_Guarded);
   d.method("Call", &TTimer::Call);
   d.method("CallWith", &TTimer::CallWith);
 }
@@ -244,4 +261,22 @@ TEST(DelayedCalls, CarryTheirArgument) {
   f.sim.step(1);
   EXPECT_EQ(f.timer->lastArg, "meat");
   EXPECT_FALSE(f.timer->isInvoking("CallWith"));
+}
+
+TEST(Routines, StoppedFramesAreFreedWhileTheirOwnerExists) {
+  for (bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "owner destroyed" : "routine stopped");
+    Fixture f;
+    TTimer::lastSeenFrames() = -1;
+    f.timer->startRoutine("cr_Guarded");
+    f.sim.step(2);
+    if (destroy) {
+      f.sim.scene().destroy(f.timer->gameObject());
+      f.sim.step(1);  // this frame still resumes it once
+      EXPECT_EQ(TTimer::lastSeenFrames(), 3);
+    } else {
+      f.timer->stopRoutine("cr_Guarded");
+      EXPECT_EQ(TTimer::lastSeenFrames(), 2) << "freed at once, not at the next sweep";
+    }
+  }
 }

@@ -19,6 +19,8 @@ namespace eng {
 class GameObject;
 class Scene;
 class Transform;
+class Collider;
+struct Collision;
 
 class Component : public Object {
  public:
@@ -65,6 +67,10 @@ class Component : public Object {
   virtual void lateUpdate() {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
+  // Contacts, from the physics module, to every live component of the objects involved.
+  virtual void onTriggerEnter(Collider* other) {}
+  virtual void onTriggerExit(Collider* other) {}
+  virtual void onCollisionEnter(const Collision& collision) {}
 
  private:
   friend class GameObject;

@@ -1,5 +1,6 @@
 #include "engine/core/Engine.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/JsonText.h"
@@ -12,6 +13,26 @@ Engine* g_engine = nullptr;
 }
 
 Engine* Engine::current() { return g_engine; }
+
+namespace detail {
+namespace {
+std::vector<ModuleEntry>& moduleTable() {
+  static std::vector<ModuleEntry> t;
+  return t;
+}
+}  // namespace
+bool registerModule(const char* name, int order, ModuleFactory make) {
+  moduleTable().push_back({name, order, make});
+  return true;
+}
+std::vector<ModuleEntry> registeredModules() {
+  auto t = moduleTable();
+  std::sort(t.begin(), t.end(), [](const ModuleEntry& a, const ModuleEntry& b) {
+    return a.order != b.order ? a.order < b.order : std::string_view(a.name) < std::string_view(b.name);
+  });
+  return t;
+}
+}  // namespace detail
 
 Engine& engine() {
   if (!g_engine) throw std::logic_error("no engine is running");
@@ -44,6 +65,7 @@ Engine::Engine(EngineOptions options)
   }
   AssetKind<Prefab>::name = "prefab";
   AssetKind<Prefab>::loader = [this](std::string_view name, std::string& err) { return prefabs_.get(name, err); };
+  for (const auto& m : detail::registeredModules()) modules_.push_back(m.make(*this));
 }
 
 Engine::~Engine() {

@@ -28,6 +28,7 @@ struct EngineOptions {
   std::filesystem::path dataDir;  // empty: the XDG folders
   uint64_t seed = 1;
   bool logToFile = true;
+  bool headless = true;  // no window, no sound device: modules pick their null backends
 };
 
 class Engine {
@@ -50,6 +51,7 @@ class Engine {
   const Paths& paths() const { return paths_; }
   const std::filesystem::path& contentDir() const { return options_.content; }
   const Json& sceneSettings() const { return sceneSettings_; }
+  const EngineOptions& options() const { return options_; }
 
   // Loads at once (start-up and tests). On failure the running scene is left as it was.
   bool loadScene(std::string_view name, std::string* error = nullptr);

@@ -3,9 +3,13 @@
 // points. The frame: input, then per physics step (fixedStep, fixedUpdate callbacks,
 // afterFixedStep), update callbacks, routines and delayed calls, animate, lateUpdate
 // callbacks, ui, render, audio, then deferred destroys and a requested scene load.
+#include <memory>
+
 #include "engine/core/Reflection.h"
 
 namespace eng {
+
+class Engine;
 
 class Module {
  public:
@@ -22,4 +26,25 @@ class Module {
   virtual void sceneLoaded(const Json& settings) {}
 };
 
+namespace detail {
+using ModuleFactory = std::unique_ptr<Module> (*)(Engine&);
+// Modules register from static objects; every engine makes one of each, lowest order first.
+bool registerModule(const char* name, int order, ModuleFactory make);
+struct ModuleEntry {
+  const char* name;
+  int order;
+  ModuleFactory make;
+};
+std::vector<ModuleEntry> registeredModules();
+}  // namespace detail
+
 }  // namespace eng
+
+// TIDEMAW_MODULE(PhysicsModule, 100): the class takes an Engine& in its constructor.
+#define TIDEMAW_MODULE(Type, order)                                                                  \
+  [[maybe_unused]] static const bool TIDEMAW_MODULE_CAT(tidemawModule, __LINE__) =                  \
+      ::eng::detail::registerModule(#Type, order, [](::eng::Engine& e) -> std::unique_ptr<::eng::Module> { \
+        return std::make_unique<Type>(e);                                                            \
+      })
+#define TIDEMAW_MODULE_CAT2(a, b) a##b
+#define TIDEMAW_MODULE_CAT(a, b) TIDEMAW_MODULE_CAT2(a, b)

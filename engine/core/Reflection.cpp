@@ -432,3 +432,33 @@ const TypeInfo* TypeOf<Ref<GameObject>>::get() {
 }
 
 }  // namespace eng
+
+namespace eng {
+
+const TypeInfo* TypeOf<Arg>::get() {
+  static const TypeInfo t{TypeKind::Record, "argument", nullptr,
+                          [](void* v, const Json& j, ReadContext& ctx) { *static_cast<Arg*>(v) = argFromJson(j, ctx.findObject); },
+                          [](const void* v) -> Json {
+                            const Arg& a = *static_cast<const Arg*>(v);
+                            if (auto p = std::get_if<int>(&a)) return *p;
+                            if (auto p = std::get_if<float>(&a)) return detail::writeFloat(*p);
+                            if (auto p = std::get_if<std::string>(&a)) return *p;
+                            if (auto p = std::get_if<bool>(&a)) return *p;
+                            if (auto p = std::get_if<Ref<GameObject>>(&a)) {
+                              return p->get() ? Json{{"object", p->get()->path()}} : Json(nullptr);
+                            }
+                            return nullptr;
+                          },
+                          [](void* d, const void* s, const CopyContext& ctx) {
+                            const Arg& src = *static_cast<const Arg*>(s);
+                            Arg& dst = *static_cast<Arg*>(d);
+                            if (auto p = std::get_if<Ref<GameObject>>(&src)) {
+                              dst = Ref<GameObject>(ctx.remap(p->get()));
+                            } else {
+                              dst = src;
+                            }
+                          }};
+  return &t;
+}
+
+}  // namespace eng

@@ -124,6 +124,7 @@ TEST(SceneFiles, EveryFieldTypeReadsAndDumps) {
   EXPECT_EQ(dumped["rewards"][0], eng::Json::parse(R"({"gold": 10, "key": "zebra", "counts": [1, 2]})"));
   EXPECT_EQ(dumped["f"], 2.25);
   EXPECT_EQ(dumped["prefab"], "Crate");
+  EXPECT_EQ(dumped["arg"], eng::Json::parse(R"({"object": "Target"})")) << "an argument naming an object";
 }
 
 TEST(SceneFiles, DefaultsFollowDeclarationOrder) {
@@ -132,7 +133,7 @@ TEST(SceneFiles, DefaultsFollowDeclarationOrder) {
   std::vector<std::string> names;
   for (const auto& f : k->fields) names.push_back(f.name);
   EXPECT_EQ(names.front(), "i");
-  EXPECT_EQ(names.back(), "prefab");
+  EXPECT_EQ(names.back(), "arg");
   eng::Json d = k->defaults();
   EXPECT_EQ(d["i"], 7);
   EXPECT_EQ(d["s"], "hi");

@@ -84,6 +84,7 @@ TIDEMAW_COMPONENT(TAllFields) {
   d.field("probe", &TAllFields::probe);
   d.field("objects", &TAllFields::objects);
   d.field("prefab", &TAllFields::prefab);
+  d.field("arg", &TAllFields::arg);
   d.method("Ping", &TAllFields::Ping);
   d.method("SetInt", &TAllFields::SetInt);
   d.method("SetFloat", &TAllFields::SetFloat);

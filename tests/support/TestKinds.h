@@ -66,6 +66,7 @@ class TAllFields : public eng::Component {
   eng::Ref<TProbe> probe;
   std::vector<eng::Ref<eng::GameObject>> objects;
   eng::Asset<eng::Prefab> prefab;
+  eng::Arg arg;
 
   // Methods by name record their last call.
   std::string lastCall;

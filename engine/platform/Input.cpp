@@ -1,0 +1,168 @@
+#include "engine/platform/Input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Log.h"
+#include "engine/platform/InputScript.h"
+
+namespace eng {
+namespace {
+
+InputEvent event(int frame, InputEvent::Kind kind, std::string_view name) {
+  InputEvent e;
+  e.frame = frame;
+  e.kind = kind;
+  e.name = name;
+  return e;
+}
+
+InputEvent pointerEvent(int frame, InputEvent::PointerPhase phase, glm::vec2 position) {
+  InputEvent e = event(frame, InputEvent::Kind::Pointer, {});
+  e.phase = phase;
+  e.position = position;
+  return e;
+}
+
+// A bad reading keeps the last good position, so a NaN never reaches the game or a recording.
+bool finitePosition(glm::vec2 p) {
+  if (std::isfinite(p.x) && std::isfinite(p.y)) return true;
+  log::warn("input: pointer position is not a number; keeping the last one");
+  return false;
+}
+
+float largestMagnitude(const std::vector<std::pair<std::string, float>>& sources) {
+  float best = 0.0f;
+  for (const auto& [name, v] : sources) {
+    if (std::fabs(v) > std::fabs(best)) best = v;
+  }
+  return std::clamp(best, -1.0f, 1.0f);
+}
+
+}  // namespace
+
+Input::Input() = default;
+Input::~Input() = default;
+Input::Input(Input&&) noexcept = default;
+Input& Input::operator=(Input&&) noexcept = default;
+
+bool Input::Edges::set(bool pressed) {
+  if (pressed == held) return false;
+  held = pressed;
+  (pressed ? down : up) = true;
+  return true;
+}
+
+void Input::beginFrame(int frame, double /*time*/) {
+  frame_ = frame;
+  for (auto& [name, b] : buttons_) b.down = b.up = false;
+  pointer_.down = pointer_.up = false;
+}
+
+void Input::setAxis(std::string_view axis, std::string_view source, float raw) {
+  if (!std::isfinite(raw)) {
+    log::warn("input: axis '" + std::string(axis) + "' from '" + std::string(source) +
+              "' is not a number; using 0");
+    raw = 0.0f;
+  }
+  auto it = axes_.find(axis);
+  if (it == axes_.end()) it = axes_.emplace(std::string(axis), Axis{}).first;
+  Axis& a = it->second;
+  auto src = std::find_if(a.sources.begin(), a.sources.end(),
+                          [&](const auto& s) { return s.first == source; });
+  if (src == a.sources.end()) {
+    a.sources.emplace_back(std::string(source), raw);
+  } else {
+    src->second = raw;
+  }
+  const float before = a.raw;
+  a.raw = largestMagnitude(a.sources);
+  // The combined value is what the game sees, so a replay only needs that.
+  if (recorder_ && a.raw != before) {
+    InputEvent e = event(frame_, InputEvent::Kind::Axis, it->first);
+    e.value = a.raw;
+    recorder_->add(std::move(e));
+  }
+}
+
+const Input::Axis* Input::findAxis(std::string_view name) const {
+  auto it = axes_.find(name);
+  return it == axes_.end() ? nullptr : &it->second;
+}
+
+float Input::axisRaw(std::string_view name) const {
+  const Axis* a = findAxis(name);
+  return a ? a->raw : 0.0f;
+}
+
+float Input::axis(std::string_view name) const {
+  const float raw = axisRaw(name);
+  const float magnitude = std::fabs(raw);
+  if (magnitude < deadZone_) return 0.0f;
+  // Rescaled so the output climbs from 0 at the dead zone's edge and full tilt stays exactly 1.
+  const float scaled = (magnitude - deadZone_) / (1.0f - deadZone_);
+  return std::copysign(scaled, raw);
+}
+
+void Input::setDeadZone(float deadZone) {
+  if (!(deadZone >= 0.0f && deadZone <= kMaxDeadZone)) {
+    const float fallback =
+        std::isnan(deadZone) ? kDefaultDeadZone : std::clamp(deadZone, 0.0f, kMaxDeadZone);
+    log::warn("input: dead zone " + std::to_string(deadZone) + " is outside [0, " +
+              std::to_string(kMaxDeadZone) + "]; using " + std::to_string(fallback));
+    deadZone = fallback;
+  }
+  deadZone_ = deadZone;
+}
+
+const Input::Edges* Input::findButton(std::string_view name) const {
+  auto it = buttons_.find(name);
+  return it == buttons_.end() ? nullptr : &it->second;
+}
+
+void Input::setButton(std::string_view name, bool down) {
+  auto it = buttons_.find(name);
+  if (it == buttons_.end()) it = buttons_.emplace(std::string(name), Edges{}).first;
+  if (!it->second.set(down) || !recorder_) return;
+  InputEvent e = event(frame_, InputEvent::Kind::Button, it->first);
+  e.down = down;
+  recorder_->add(std::move(e));
+}
+
+bool Input::button(std::string_view name) const {
+  const Edges* b = findButton(name);
+  return b && b->held;
+}
+
+bool Input::buttonDown(std::string_view name) const {
+  const Edges* b = findButton(name);
+  return b && b->down;
+}
+
+bool Input::buttonUp(std::string_view name) const {
+  const Edges* b = findButton(name);
+  return b && b->up;
+}
+
+void Input::setPointer(bool down, glm::vec2 position) {
+  if (!finitePosition(position)) position = pointerPosition_;
+  const bool moved = position != pointerPosition_;
+  pointerPosition_ = position;
+  const bool changed = pointer_.set(down);
+  if (!recorder_ || !(changed || moved)) return;
+  using Phase = InputEvent::PointerPhase;
+  const Phase phase = !changed ? Phase::Move : down ? Phase::Down : Phase::Up;
+  recorder_->add(pointerEvent(frame_, phase, position));
+}
+
+void Input::movePointer(glm::vec2 position) {
+  if (!finitePosition(position) || position == pointerPosition_) return;
+  pointerPosition_ = position;
+  if (recorder_) recorder_->add(pointerEvent(frame_, InputEvent::PointerPhase::Move, position));
+}
+
+void Input::startRecording() { recorder_ = std::make_unique<InputRecorder>(); }
+
+std::unique_ptr<InputRecorder> Input::stopRecording() { return std::move(recorder_); }
+
+}  // namespace eng

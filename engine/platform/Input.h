@@ -1,0 +1,85 @@
+#pragma once
+// The frame's input state: named axes fed by several sources, named buttons and the primary
+// pointer. Devices and scripts write through the setters; the game only reads.
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace eng {
+
+class InputRecorder;
+
+class Input {
+ public:
+  // Sticks rest a little off centre; this hides that drift and leaves keyboard ±1 exact.
+  static constexpr float kDefaultDeadZone = 0.15f;
+  static constexpr float kMaxDeadZone = 0.9f;
+
+  Input();
+  ~Input();
+  Input(Input&&) noexcept;
+  Input& operator=(Input&&) noexcept;
+
+  // Called once at the start of each frame, before any input of that frame; clears edges.
+  // The frame number stamps recorded events; the time is taken for symmetry with scripts.
+  void beginFrame(int frame, double time);
+
+  // Each source keeps its last value; the axis reads the one with the largest magnitude
+  // (on a tie, the source that reported first).
+  void setAxis(std::string_view axis, std::string_view source, float raw);
+  // In [-1, 1] with the dead zone removed and the rest rescaled to stay continuous.
+  float axis(std::string_view axis) const;
+  // The largest-magnitude source value clamped to [-1, 1], no dead zone.
+  float axisRaw(std::string_view axis) const;
+  void setDeadZone(float deadZone);  // clamped to [0, kMaxDeadZone]
+  float deadZone() const { return deadZone_; }
+
+  void setButton(std::string_view name, bool down);
+  bool button(std::string_view name) const;
+  bool buttonDown(std::string_view name) const;  // went down this frame
+  bool buttonUp(std::string_view name) const;    // went up this frame
+
+  void setPointer(bool down, glm::vec2 position);
+  void movePointer(glm::vec2 position);
+  bool pointerHeld() const { return pointer_.held; }
+  bool pointerDown() const { return pointer_.down; }
+  bool pointerUp() const { return pointer_.up; }
+  glm::vec2 pointerPosition() const { return pointerPosition_; }
+
+  // From now on every state change is appended to a fresh recording, stamped with the frame.
+  // Start before the first frame's input so a replay starts from the same state.
+  void startRecording();
+  const InputRecorder* recorder() const { return recorder_.get(); }
+  // Hands over what was recorded (null when nothing was) and stops.
+  std::unique_ptr<InputRecorder> stopRecording();
+
+ private:
+  struct Edges {
+    bool held = false;
+    bool down = false;  // pressed during this frame
+    bool up = false;    // released during this frame
+    bool set(bool pressed);  // true when the state changed
+  };
+  struct Axis {
+    std::vector<std::pair<std::string, float>> sources;
+    float raw = 0.0f;  // cached largest-magnitude source, clamped
+  };
+
+  const Axis* findAxis(std::string_view name) const;
+  const Edges* findButton(std::string_view name) const;
+
+  std::map<std::string, Axis, std::less<>> axes_;
+  std::map<std::string, Edges, std::less<>> buttons_;
+  Edges pointer_;
+  glm::vec2 pointerPosition_{0.0f};
+  float deadZone_ = kDefaultDeadZone;
+  int frame_ = 0;  // stamps recorded events
+  std::unique_ptr<InputRecorder> recorder_;
+};
+
+}  // namespace eng

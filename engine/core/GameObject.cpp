@@ -131,6 +131,17 @@ GameObject* GameObject::findChild(std::string_view rel) const {
   return const_cast<GameObject*>(at);
 }
 
+GameObject* findByPath(std::span<const std::unique_ptr<GameObject>> roots, std::string_view path) {
+  std::size_t slash = path.find('/');
+  std::string_view root = path.substr(0, slash);
+  for (const auto& r : roots) {
+    if (r->name() != root) continue;
+    if (slash == std::string_view::npos) return r.get();
+    if (GameObject* g = r->findChild(path.substr(slash + 1))) return g;
+  }
+  return nullptr;
+}
+
 Component* GameObject::addComponent(std::string_view kindName) {
   const ComponentKind* k = Registry::instance().kind(kindName);
   if (!k) {

@@ -90,6 +90,9 @@ class GameObject : public Object {
   std::vector<std::unique_ptr<GameObject>> children_;
 };
 
+// The object at "Root/Child/..." among these roots, inactive ones included.
+GameObject* findByPath(std::span<const std::unique_ptr<GameObject>> roots, std::string_view path);
+
 template <class T>
 T* GameObject::getComponent() const {
   for (const auto& c : components_) {

@@ -63,16 +63,7 @@ void Scene::keepAcrossLoads(GameObject* go) {
   go->kept_ = true;
 }
 
-GameObject* Scene::findByPath(std::string_view path) const {
-  std::size_t slash = path.find('/');
-  std::string_view root = path.substr(0, slash);
-  for (const auto& r : roots_) {
-    if (r->name() != root) continue;
-    if (slash == std::string_view::npos) return r.get();
-    if (GameObject* g = r->findChild(path.substr(slash + 1))) return g;
-  }
-  return nullptr;
-}
+GameObject* Scene::findByPath(std::string_view path) const { return eng::findByPath(roots_, path); }
 
 GameObject* Scene::find(std::string_view nameOrPath) const {
   if (nameOrPath.find('/') != std::string_view::npos) {

@@ -223,16 +223,7 @@ void SceneBuilder::readComponents(GameObject& go, const Json& list, const std::s
 
 void SceneBuilder::applyFields(const std::vector<std::unique_ptr<GameObject>>& roots) {
   ReadContext ctx;
-  ctx.findObject = [&roots](std::string_view p) -> GameObject* {
-    std::size_t slash = p.find('/');
-    std::string_view head = p.substr(0, slash);
-    for (const auto& r : roots) {
-      if (r->name() != head) continue;
-      if (slash == std::string_view::npos) return r.get();
-      if (GameObject* g = r->findChild(p.substr(slash + 1))) return g;
-    }
-    return nullptr;
-  };
+  ctx.findObject = [&roots](std::string_view p) { return findByPath(roots, p); };
   for (const Pending& p : pending_) {
     const ComponentKind* kind = p.component->kind();
     for (auto it = p.data->begin(); it != p.data->end(); ++it) {

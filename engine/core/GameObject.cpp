@@ -176,6 +176,19 @@ Component* GameObject::attachComponent(std::unique_ptr<Component> c, const Compo
   return raw;
 }
 
+int GameObject::sendMessage(std::string_view method, const Arg& arg, bool quietIfNone) {
+  int called = 0;
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (c->isActiveAndEnabled() && c->kind() && c->kind()->method(method)) {
+      c->callMethod(method, arg);
+      ++called;
+    }
+  }
+  if (called == 0 && !quietIfNone) log::warn(path() + ": no component takes \"" + std::string(method) + "\"");
+  return called;
+}
+
 Component* GameObject::getComponent(std::string_view kindName) const {
   const ComponentKind* k = Registry::instance().kind(kindName);
   if (!k) return nullptr;

@@ -65,6 +65,10 @@ class GameObject : public Object {
   template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
   template <class T> T* getComponentInParent() const;
 
+  // Calls a registered method by name on every live component that has one; returns how
+  // many did. None having it is logged unless `quietIfNone`.
+  int sendMessage(std::string_view method, const Arg& arg = {}, bool quietIfNone = false);
+
   // Depth first, this object first, children in sibling order.
   template <class F> void visit(F&& f, bool includeInactive = true);
 

@@ -217,6 +217,23 @@ TEST(Reflection, MethodsByNameWithArguments) {
   }
 }
 
+TEST(Reflection, SendMessageReachesEveryLiveTaker) {
+  eng::Simulation sim(test::options());
+  eng::GameObject* go = sim.scene().createObject("G");
+  auto* a = go->addComponent<TAllFields>();
+  auto* b = go->addComponent<TAllFields>();
+  auto* off = go->addComponent<TAllFields>();
+  go->addComponent<test::TProbe>();
+  off->setEnabled(false);
+  EXPECT_EQ(go->sendMessage("SetInt", 5), 2);
+  EXPECT_EQ(a->lastCall, "SetInt(5)");
+  EXPECT_EQ(b->lastCall, "SetInt(5)");
+  EXPECT_EQ(off->lastCall, "");
+  test::LogCapture cap;
+  EXPECT_EQ(go->sendMessage("Nobody"), 0);
+  EXPECT_EQ(cap.lines().size(), 1u);
+}
+
 TEST(Reflection, InheritedKindsShareFieldsAndVirtualMethods) {
   eng::Simulation sim(test::options());
   auto* d = sim.scene().createObject("D")->addComponent<test::TDerived>();

@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
+#include "engine/platform/WebModule.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ constexpr const char* kUsage = R"(Usage: tidemaw [options]
   --input FILE          feed input from a script
   --record FILE         write the input of this run as a script
   --dump FILE           write the final state as JSON ("-" for standard output)
+  --online              let headless runs download (off, so a run repeats exactly)
   --log-level LEVEL     debug, info, warn or error (default warn on the terminal)
   --help                show this help
   --version             show the version
@@ -36,6 +38,7 @@ constexpr const char* kUsage = R"(Usage: tidemaw [options]
 
 struct Args {
   bool headless = false;
+  bool online = false;
   std::string scene;
   long frames = 600;
   double dt = 0.02;
@@ -78,6 +81,8 @@ Args parse(int argc, char** argv) {
       std::exit(0);
     } else if (flag == "--headless") {
       a.headless = true;
+    } else if (flag == "--online") {
+      a.online = true;
     } else if (auto it = strings.find(flag); it != strings.end()) {
       *it->second = std::string(value());
       if (it->second->empty()) usageError(std::string(flag) + " needs a value");
@@ -155,6 +160,7 @@ int main(int argc, char** argv) {
 
   eng::Engine engine(eng::EngineOptions{content, args.dataDir, args.seed, true});
   engine.setInputScript(std::move(script));
+  if (!args.online) eng::web().setOffline(true);
   if (!args.record.empty()) engine.input().startRecording();
   const std::string sceneName = args.scene.empty() ? firstScene(content) : args.scene;
   std::string error;

@@ -1,0 +1,65 @@
+#pragma once
+// A tiny HTTP/1.1 server for the web tests: one thread, one poll loop, on 127.0.0.1 at a
+// port the system picks. Each path answers a canned response; a "silent" one reads the
+// request and never answers, to let a client's timeout fire.
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace test {
+
+struct HttpResponse {
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+  HttpResponse(int status = 200, std::string contentType = "text/plain", std::string body = {}, Headers headers = {})
+      : status(status), contentType(std::move(contentType)), body(std::move(body)), headers(std::move(headers)) {}
+
+  int status;
+  std::string contentType;
+  std::string body;
+  Headers headers;
+  bool contentLength = true;  // false: no length, the body ends when the connection closes
+  bool silent = false;        // read the request, then say nothing until shut down
+};
+
+class HttpServer {
+ public:
+  // Routes are fixed before the server starts, so the thread only reads them.
+  explicit HttpServer(std::map<std::string, HttpResponse> routes);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  bool running() const { return listenFd_ >= 0; }
+  uint16_t port() const { return port_; }
+  std::string url(const std::string& path) const;
+  // Requests read so far, as their paths.
+  std::vector<std::string> requests() const;
+  // Blocks until a request for path has been read, for at most maxSeconds.
+  bool waitForRequest(const std::string& path, double maxSeconds) const;
+
+ private:
+  struct Connection {
+    int fd;
+    std::string in, out;
+    size_t sent = 0;
+    bool answered = false;
+  };
+  void run();
+  void answer(Connection& c);
+
+  std::map<std::string, HttpResponse> routes_;
+  int listenFd_ = -1;
+  int wake_[2] = {-1, -1};
+  uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+}  // namespace test

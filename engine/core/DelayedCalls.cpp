@@ -44,6 +44,12 @@ void DelayedCalls::cancelAll(const Component* owner) {
   }
 }
 
+void DelayedCalls::cancelIf(bool (*ownerTest)(const Component*)) {
+  for (Call& c : calls_) {
+    if (Component* o = c.owner.get(); o && ownerTest(o)) c.cancelled = true;
+  }
+}
+
 bool DelayedCalls::pending(const Component* owner, std::string_view method) const {
   return std::any_of(calls_.begin(), calls_.end(), [&](const Call& c) {
     return !c.cancelled && c.owner == owner && c.method->name == method;

@@ -18,6 +18,7 @@ class DelayedCalls {
   bool cancel(uint64_t id);
   void cancel(const Component* owner, std::string_view method);
   void cancelAll(const Component* owner);
+  void cancelIf(bool (*ownerTest)(const Component*));
   bool pending(const Component* owner, std::string_view method) const;
   // Runs the calls that are due, in the order they were scheduled.
   void tick();

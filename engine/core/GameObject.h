@@ -86,7 +86,8 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyQueued_ = false;
-  bool kept_ = false;  // survives scene loads
+  bool kept_ = false;       // survives scene loads
+  bool unlinking_ = false;  // a top object of the batch being destroyed now
   Scene* scene_ = nullptr;
   GameObject* parent_ = nullptr;
   Transform transform_{this};

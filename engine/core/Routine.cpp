@@ -44,14 +44,8 @@ void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept 
   g_free[c] = n;
 }
 
-void detail::beginWait(Routine::promise_type& p, WaitKind kind, double seconds) {
-  p.wait = kind;
-  p.waitFrame = Time::frameCount();
-  p.until = (kind == WaitKind::RealSeconds ? Time::unscaledTime() : Time::time()) + seconds;
-}
-
 namespace {
-bool ready(const Routine::promise_type& p) {
+inline bool ready(const Routine::promise_type& p) {
   if (p.wait == WaitKind::None) return true;
   if (Time::frameCount() <= p.waitFrame) return false;
   switch (p.wait) {
@@ -137,14 +131,12 @@ bool RoutineScheduler::running(RoutineId id) const {
 void RoutineScheduler::markStopped(Entry& e) {
   if (e.stopped) return;
   e.stopped = true;
+  ++stopped_;
   if (e.owner) --e.owner->routineCount_;
   e.owner = nullptr;
   // A suspended frame goes now, while its owner surely exists; one that is running goes at
   // the sweep. The slot itself is kept until the sweep so the run order stays valid.
-  const uint32_t slot = uint32_t(&e - slots_.data());
-  if (std::find(executing_.begin(), executing_.end(), slot) == executing_.end()) {
-    destroyChain(std::exchange(e.handle, {}));
-  }
+  if (!e.running) destroyChain(std::exchange(e.handle, {}));
 }
 
 void RoutineScheduler::stop(RoutineId id) {
@@ -166,19 +158,36 @@ void RoutineScheduler::stopAll(const Component* owner) {
   }
 }
 
+void RoutineScheduler::stopIf(bool (*ownerTest)(const Component*)) {
+  for (uint32_t s : order_) {
+    Entry& e = slots_[s];
+    if (e.owner && ownerTest(e.owner)) markStopped(e);
+  }
+}
+
 void RoutineScheduler::clear() {
   for (uint32_t s : order_) release(s);
   order_.clear();
 }
 
 void RoutineScheduler::resume(uint32_t slot, Routine::Handle h) {
+  h.promise().wait = WaitKind::None;
+  slots_[slot].running = true;
+  h.resume();
+  Entry& e = slots_[slot];  // the routine may have started others and moved the slots
+  e.running = false;
+  if (h.done() || e.stopped) finish(slot, h);
+}
+
+// The cold end of a resume: a stop, a failure, or the end of a routine or of a nested one.
+void RoutineScheduler::finish(uint32_t slot, Routine::Handle h) {
   for (;;) {
-    h.promise().wait = WaitKind::None;
-    executing_.push_back(slot);
-    h.resume();
-    executing_.pop_back();
     Entry& e = slots_[slot];
-    if (e.stopped || !h.done()) return;
+    if (e.stopped) {
+      destroyChain(std::exchange(e.handle, {}));
+      return;
+    }
+    if (!h.done()) return;
     if (std::exception_ptr error = h.promise().error) {
       if (onError) onError(e.owner, e.name ? *e.name : std::string("routine"), describe(error));
       markStopped(slots_[slot]);
@@ -192,6 +201,10 @@ void RoutineScheduler::resume(uint32_t slot, Routine::Handle h) {
     parent.promise().child = {};
     h.destroy();
     h = parent;  // the awaiting routine goes on in the same frame
+    h.promise().wait = WaitKind::None;
+    slots_[slot].running = true;
+    h.resume();
+    slots_[slot].running = false;
   }
 }
 
@@ -199,6 +212,7 @@ void RoutineScheduler::release(uint32_t slot) {
   Entry& e = slots_[slot];
   if (!e.live) return;
   markStopped(e);
+  --stopped_;
   Routine::Handle h = std::exchange(e.handle, {});
   e = Entry{{}, nullptr, nullptr, e.generation + 1 == 0 ? 1 : e.generation + 1, false, false};
   free_.push_back(slot);
@@ -209,11 +223,13 @@ void RoutineScheduler::tick() {
   const std::size_t n = order_.size();
   for (std::size_t i = 0; i < n; ++i) {
     const uint32_t slot = order_[i];
-    if (slots_[slot].stopped) continue;
-    Routine::Handle h = slots_[slot].handle;
+    const Entry& e = slots_[slot];
+    if (e.stopped) continue;
+    Routine::Handle h = e.handle;
     while (h.promise().child) h = h.promise().child;
     if (ready(h.promise())) resume(slot, h);
   }
+  if (stopped_ == 0) return;
   // Drop finished and stopped routines, keeping the start order of the rest.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < order_.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/core/Time.h"
 
 namespace eng {
 
@@ -71,8 +72,13 @@ class Routine {
 };
 
 namespace detail {
-void beginWait(Routine::promise_type& p, WaitKind kind, double seconds);
+inline void beginWait(Routine::promise_type& p, WaitKind kind, double seconds) {
+  p.wait = kind;
+  p.waitFrame = Time::frameCount();
+  if (kind == WaitKind::GameSeconds) p.until = Time::time() + seconds;
+  if (kind == WaitKind::RealSeconds) p.until = Time::unscaledTime() + seconds;
 }
+}  // namespace detail
 
 // co_await WaitSeconds{1.5f}: game time, so a time scale of 0 holds it.
 struct WaitSeconds {
@@ -125,6 +131,8 @@ class RoutineScheduler {
   void stop(RoutineId id);
   void stop(const Component* owner, std::string_view name);
   void stopAll(const Component* owner);
+  // One pass for many owners at once (a scene unload).
+  void stopIf(bool (*ownerTest)(const Component*));
   void clear();
   void tick();
   size_t count() const { return order_.size(); }
@@ -140,14 +148,16 @@ class RoutineScheduler {
     uint32_t generation = 1;
     bool live = false;
     bool stopped = false;
+    bool running = false;  // being resumed: its frame must outlive a stop until it returns
   };
   void resume(uint32_t slot, Routine::Handle h);
+  void finish(uint32_t slot, Routine::Handle h);
   void markStopped(Entry& e);
   void release(uint32_t slot);
   std::vector<Entry> slots_;
   std::vector<uint32_t> free_;
   std::vector<uint32_t> order_;
-  std::vector<uint32_t> executing_;  // slots being resumed, innermost last
+  std::size_t stopped_ = 0;  // entries waiting for the sweep
 };
 
 // Stable storage for routine and method names, so entries hold a pointer, not a copy.

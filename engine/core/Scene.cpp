@@ -269,28 +269,23 @@ void Scene::tickRoutines() {
 
 // ---- destruction ----------------------------------------------------------------------------
 
-std::vector<std::unique_ptr<GameObject>>& Scene::siblingsOf(GameObject* go) {
-  return go->parent_ ? go->parent_->children_ : roots_;
-}
-
-void Scene::unlink(GameObject* go, std::vector<std::unique_ptr<GameObject>>& graveyard) {
-  auto& list = siblingsOf(go);
-  auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == go; });
-  if (it == list.end()) return;
-  graveyard.push_back(std::move(*it));
-  list.erase(it);
-}
 
 void Scene::destroyNow(std::vector<GameObject*>& objects, std::vector<Component*>& components) {
-  auto listed = [&](const GameObject* g) { return std::find(objects.begin(), objects.end(), g) != objects.end(); };
-  // Everything dying in this batch, in scene order: an object, then its children.
-  std::vector<Component*> dying;
+  // The batch's top objects: those with no listed ancestor. Listing is marked on the objects,
+  // so a whole scene's worth of roots costs one pass, not a search each.
+  for (GameObject* go : objects) go->unlinking_ = true;
   std::vector<GameObject*> tops;
   for (GameObject* go : objects) {
     bool covered = false;
-    for (GameObject* p = go->parent_; p && !covered; p = p->parent_) covered = listed(p);
-    if (covered) continue;
-    tops.push_back(go);
+    for (GameObject* p = go->parent_; p && !covered; p = p->parent_) covered = p->unlinking_;
+    if (!covered) tops.push_back(go);
+  }
+  for (GameObject* go : objects) go->unlinking_ = false;
+  for (GameObject* go : tops) go->unlinking_ = true;
+
+  // Everything dying in this batch, in scene order: an object, then its children.
+  std::vector<Component*> dying;
+  for (GameObject* go : tops) {
     go->visit([&](GameObject* g) {
       g->destroyQueued_ = true;
       for (auto& c : g->components_) {
@@ -304,22 +299,39 @@ void Scene::destroyNow(std::vector<GameObject*>& objects, std::vector<Component*
     c->destroyQueued_ = c->dying_ = true;
     dying.push_back(c);
   }
+  auto isDying = [](const Component* c) { return c->dying_; };
+  routines_.stopIf(isDying);
+  delayed_.cancelIf(isDying);
   for (Component* c : dying) disable(c);
   for (Component* c : dying) {
-    routines_.stopAll(c);
-    delayed_.cancelAll(c);
     if (c->awoken_) guarded(c, &Component::onDestroy, "onDestroy");
   }
-  for (auto& list : lists_) std::erase_if(list, [](Component* c) { return c->dying_; });
+  for (auto& list : lists_) std::erase_if(list, isDying);
 
   std::vector<std::unique_ptr<GameObject>> graveyard;
-  for (GameObject* go : tops) unlink(go, graveyard);
+  auto bury = [&](std::vector<std::unique_ptr<GameObject>>& list) {
+    std::erase_if(list, [&](std::unique_ptr<GameObject>& p) {
+      if (!p->unlinking_) return false;
+      graveyard.push_back(std::move(p));
+      return true;
+    });
+  };
+  bool rootsTouched = false;
+  std::vector<GameObject*> parents;  // each sibling list is swept once
+  for (GameObject* go : tops) {
+    if (!go->parent_) {
+      rootsTouched = true;
+    } else if (std::find(parents.begin(), parents.end(), go->parent_) == parents.end()) {
+      parents.push_back(go->parent_);
+    }
+  }
+  for (GameObject* p : parents) bury(p->children_);
+  if (rootsTouched) bury(roots_);
   for (Component* c : components) {
     GameObject* owner = c->owner_;
     bool ownerDying = false;
-    for (GameObject* g = owner; g && !ownerDying; g = g->parent_) ownerDying = listed(g);
-    if (ownerDying) continue;
-    std::erase_if(owner->components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    for (GameObject* g = owner; g && !ownerDying; g = g->parent_) ownerDying = g->unlinking_;
+    if (!ownerDying) std::erase_if(owner->components_, [&](const std::unique_ptr<Component>& p) { return p.get() == c; });
   }
   graveyard.clear();
 }

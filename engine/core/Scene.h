@@ -73,8 +73,6 @@ class Scene {
   void disable(Component* c);
   void setActiveTree(GameObject* go, bool parentActive);
   void destroyNow(std::vector<GameObject*>& objects, std::vector<Component*>& components);
-  void unlink(GameObject* go, std::vector<std::unique_ptr<GameObject>>& graveyard);
-  std::vector<std::unique_ptr<GameObject>>& siblingsOf(GameObject* go);
 
   std::string name_;
   std::vector<std::unique_ptr<GameObject>> roots_;

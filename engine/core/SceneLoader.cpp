@@ -1,5 +1,7 @@
 #include "engine/core/SceneLoader.h"
 
+#include <unordered_map>
+
 #include "engine/core/Clone.h"
 #include "engine/core/JsonText.h"
 
@@ -223,7 +225,18 @@ void SceneBuilder::readComponents(GameObject& go, const Json& list, const std::s
 
 void SceneBuilder::applyFields(const std::vector<std::unique_ptr<GameObject>>& roots) {
   ReadContext ctx;
-  ctx.findObject = [&roots](std::string_view p) { return findByPath(roots, p); };
+  // Root names are looked up once each: files hold thousands of references to hundreds of roots.
+  std::unordered_map<std::string_view, GameObject*> rootByName;
+  for (const auto& r : roots) rootByName.emplace(r->name(), r.get());  // the first of a name wins
+  ctx.findObject = [&](std::string_view p) -> GameObject* {
+    std::size_t slash = p.find('/');
+    auto it = rootByName.find(p.substr(0, slash));
+    if (it == rootByName.end()) return nullptr;
+    if (slash == std::string_view::npos) return it->second;
+    // A later root of the same name may hold the path when the first does not.
+    if (GameObject* g = it->second->findChild(p.substr(slash + 1))) return g;
+    return findByPath(roots, p);
+  };
   for (const Pending& p : pending_) {
     const ComponentKind* kind = p.component->kind();
     for (auto it = p.data->begin(); it != p.data->end(); ++it) {

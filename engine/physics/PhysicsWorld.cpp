@@ -1,0 +1,556 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/physics/PhysicsShapes.h"
+
+namespace eng::detail {
+
+namespace {
+
+bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+
+// Bullet multiplies the two sides' friction: this gives 0.6 between any two of our colliders,
+// enough to hold a body on a 30° slope.
+constexpr float kFriction = 0.7746f;
+
+int clampLayer(int layer) { return layer >= 0 && layer < Layers::kCount ? layer : 0; }
+
+btTransform pose(vec3 p, quat q) { return btTransform(bt(q), bt(p)); }
+
+// Bullet scales velocity by (1 - d)^dt each step; this d makes that 1 / (1 + drag * dt).
+float dampingFor(float drag, float dt) {
+  if (!(drag > 0) || !(dt > 0)) return 0;
+  if (!std::isfinite(drag)) return 1;
+  return std::clamp(1.f - std::pow(1.f + drag * dt, -1.f / dt), 0.f, 1.f);
+}
+
+// Pose of `child` in the space of its ancestor `top` (unscaled, as Bullet holds bodies),
+// from local values only, so the same hierarchy always gives the same bits.
+void relativePose(const GameObject& child, const GameObject& top, vec3& p, quat& q) {
+  p = vec3(0);
+  q = quat(1, 0, 0, 0);
+  const GameObject* g = &child;
+  for (; g && g != &top; g = g->parent()) {
+    const Transform& t = g->transform();
+    p = t.localPosition() + t.localRotation() * (g == &child ? p : t.localScale() * p);
+    q = t.localRotation() * q;
+  }
+  p *= top.transform().lossyScale();
+}
+
+std::string where(const Component& c) { return c.gameObject()->path() + ": " + c.kindName(); }
+
+template <class Slot>
+void insertBySerial(std::vector<std::unique_ptr<Slot>>& v, std::unique_ptr<Slot> s) {
+  if (v.empty() || v.back()->serial < s->serial) {
+    v.push_back(std::move(s));
+    return;
+  }
+  auto at = std::lower_bound(v.begin(), v.end(), s->serial, [](const std::unique_ptr<Slot>& x, uint64_t k) { return x->serial < k; });
+  v.insert(at, std::move(s));
+}
+
+}  // namespace
+
+World::World(const Layers& layers) : layers_(layers) { reset(); }
+
+World::~World() {
+  bt_.reset();
+  for (auto& s : colliders_) {
+    if (s->collider) s->collider->slot_ = nullptr;
+  }
+  for (auto& b : bodies_) {
+    if (b->rb) b->rb->slot_ = nullptr;
+  }
+}
+
+void World::reset() {
+  bt_.reset();
+  for (auto& b : bodies_) {
+    b->body.reset();
+    b->compound.reset();
+    b->parts.clear();
+    b->children.clear();
+    b->dirty = true;
+  }
+  for (auto& s : colliders_) {
+    s->object.reset();
+    s->inWorld = false;
+    s->body = nullptr;
+    s->dirty = true;
+  }
+  bt_ = std::make_unique<Bullet>();
+  bt_->world.setGravity(bt(gravity_));
+  dirty_ = true;
+}
+
+void World::setGravity(vec3 g) {
+  if (!finite(g)) return;
+  gravity_ = g;
+  bt_->world.setGravity(bt(g));
+  for (auto& b : bodies_) {
+    if (b->rb && b->body && !b->kinematic && b->gravity) {
+      b->body->setGravity(bt(g));
+      b->body->activate(true);
+    }
+  }
+}
+
+// ---- registration ---------------------------------------------------------------------------
+
+void World::add(Collider* c) {
+  if (c->slot_) return;
+  if (!c->serial_) c->serial_ = nextSerial_++;
+  ++c->epoch_;
+  auto s = std::make_unique<ColliderSlot>();
+  s->collider = c;
+  s->serial = c->serial_;
+  c->slot_ = s.get();
+  insertBySerial(colliders_, std::move(s));
+  dirty_ = true;
+}
+
+void World::remove(Collider* c) {
+  ColliderSlot* s = c->slot_;
+  if (!s) return;
+  BodySlot* body = s->trigger ? nullptr : s->body;
+  const bool wasStatic = s->inWorld && !s->trigger;
+  takeOut(*s);
+  s->built.reset();
+  s->collider = nullptr;
+  c->slot_ = nullptr;
+  compact_ = true;
+  dropPairs(s->serial);
+  // At once, so a query right after no longer sees the shape.
+  if (body && body->rb) rebuildBody(*body);
+  if (wasStatic) wakeAll();
+}
+
+void World::add(Rigidbody* rb) {
+  if (rb->slot_) return;
+  if (!rb->serial_) rb->serial_ = nextSerial_++;
+  auto b = std::make_unique<BodySlot>();
+  b->rb = rb;
+  b->serial = rb->serial_;
+  rb->slot_ = b.get();
+  insertBySerial(bodies_, std::move(b));
+  // Colliders below it may now move with it.
+  for (Collider* c : rb->gameObject()->getComponentsInChildren<Collider>(true)) {
+    if (c->slot_) c->slot_->dirty = true;
+  }
+  dirty_ = true;
+}
+
+void World::remove(Rigidbody* rb) {
+  BodySlot* b = rb->slot_;
+  if (!b) return;
+  teardownBody(*b);
+  for (ColliderSlot* p : b->parts) {
+    p->body = nullptr;
+    p->dirty = true;
+  }
+  b->parts.clear();
+  for (auto& s : colliders_) {
+    if (s->body == b) {
+      s->body = nullptr;
+      s->dirty = true;
+    }
+  }
+  b->rb = nullptr;
+  rb->slot_ = nullptr;
+  compact_ = true;
+  dirty_ = true;
+}
+
+void World::compact() {
+  compact_ = false;
+  std::erase_if(colliders_, [](const std::unique_ptr<ColliderSlot>& s) { return !s->collider; });
+  std::erase_if(bodies_, [](const std::unique_ptr<BodySlot>& b) { return !b->rb; });
+}
+
+void World::dropPairs(uint64_t serial) {
+  auto involves = [serial](const Pair& p) { return p.a == serial || p.b == serial; };
+  std::erase_if(overlaps_, involves);
+  std::erase_if(touching_, involves);
+}
+
+void World::wakeAll() {
+  for (auto& b : bodies_) {
+    if (b->body && !b->kinematic) b->body->activate(true);
+  }
+}
+
+bool World::sleeping(const Rigidbody* rb) const {
+  const BodySlot* b = rb->slot_;
+  return b && b->body && !b->kinematic && !b->body->isActive();
+}
+
+Rigidbody* World::attachedBody(const Collider* c) const {
+  const ColliderSlot* s = c->slot_;
+  if (!s) return nullptr;
+  const BodySlot* b = s->dirty ? attachmentFor(c) : s->body;
+  return b ? b->rb : nullptr;
+}
+
+std::vector<Collider*> World::overlapping(const Collider* c) const {
+  std::vector<std::pair<uint64_t, Collider*>> found;
+  if (!c->slot_) return {};
+  const uint64_t k = c->serial_;
+  for (const auto* list : {&overlaps_, &touching_}) {
+    for (const Pair& p : *list) {
+      if (p.a == k) found.emplace_back(p.b, p.cb);
+      if (p.b == k) found.emplace_back(p.a, p.ca);
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  found.erase(std::unique(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first == y.first; }), found.end());
+  std::vector<Collider*> out;
+  for (auto& f : found) out.push_back(f.second);
+  return out;
+}
+
+int World::bodyCount() const {
+  int n = 0;
+  for (auto& b : bodies_) n += b->rb && b->body;
+  return n;
+}
+
+int World::awakeCount() const {
+  int n = 0;
+  for (auto& b : bodies_) n += b->rb && b->body && !b->kinematic && b->body->isActive();
+  return n;
+}
+
+int World::colliderCount(bool triggers) const {
+  int n = 0;
+  for (auto& s : colliders_) n += s->collider && s->built && s->trigger == triggers;
+  return n;
+}
+
+// ---- building ------------------------------------------------------------------------------
+
+BodySlot* World::attachmentFor(const Collider* c) const {
+  for (const GameObject* g = c->gameObject(); g; g = g->parent()) {
+    for (const auto& comp : g->components()) {
+      if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->slot_) return rb->slot_;
+    }
+  }
+  return nullptr;
+}
+
+// Out of the world and out of its body; the body is torn down to be rebuilt.
+void World::takeOut(ColliderSlot& s) {
+  if (s.inWorld) bt_->world.removeCollisionObject(s.object.get());
+  s.inWorld = false;
+  s.object.reset();
+  if (s.body && !s.trigger) {
+    BodySlot& b = *s.body;
+    teardownBody(b);
+    std::erase(b.parts, &s);
+    b.dirty = true;
+    dirty_ = true;
+  }
+  s.body = nullptr;
+}
+
+void World::placeObject(ColliderSlot& s) {
+  const Transform& t = s.collider->transform();
+  const vec3 p = t.position();
+  const quat q = t.rotation();
+  if (s.object && p == s.pos && q == s.rot) return;
+  s.pos = p;
+  s.rot = q;
+  if (!s.object || !s.built || !finite(p) || !finite(q)) return;
+  s.object->setWorldTransform(pose(p + q * (s.desc.center * s.scale + s.built->offset), q));
+  if (s.inWorld) bt_->world.updateSingleAabb(s.object.get());
+}
+
+// A static collider or a trigger: a collision object of its own.
+void World::putIn(ColliderSlot& s) {
+  if (!s.built) return;
+  s.object = std::make_unique<btCollisionObject>();
+  s.object->setCollisionShape(s.built->shape.get());
+  s.object->setUserIndex(s.trigger ? kTriggerSlot : kStaticSlot);
+  s.object->setUserPointer(&s);
+  s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                              (s.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+  s.object->setActivationState(ISLAND_SLEEPING);
+  s.object->setFriction(kFriction);
+  s.pos = vec3(std::numeric_limits<float>::quiet_NaN());
+  placeObject(s);
+  bt_->world.addCollisionObject(s.object.get(), int(groupOf(s.layer)), int(maskOf(s.layer)));
+  s.inWorld = true;
+}
+
+void World::flush() {
+  if (!dirty_) return;
+  dirty_ = false;
+  if (compact_) compact();
+  for (auto& up : colliders_) {
+    ColliderSlot& s = *up;
+    if (!s.collider || !s.dirty) continue;
+    s.dirty = false;
+    Collider& c = *s.collider;
+    takeOut(s);
+    const ShapeDesc d = c.shapeDesc();
+    const vec3 scale = c.transform().lossyScale();
+    s.trigger = c.isTrigger;
+    s.layer = clampLayer(c.gameObject()->layer());
+    if (!s.built || !(d == s.desc) || scale != s.scale) {
+      s.desc = d;
+      s.scale = scale;
+      std::string problem;
+      s.built = buildShape(c, d, scale, problem);
+      if (problem != s.problem && !problem.empty()) log::warn(where(c) + ": " + problem + "; it takes no part in physics");
+      s.problem = problem;
+    }
+    BodySlot* b = attachmentFor(&c);
+    s.body = b;
+    if (s.trigger || !b) {
+      putIn(s);
+    } else {
+      teardownBody(*b);
+      auto at = std::lower_bound(b->parts.begin(), b->parts.end(), s.serial,
+                                 [](const ColliderSlot* x, uint64_t k) { return x->serial < k; });
+      b->parts.insert(at, &s);
+      b->dirty = true;
+    }
+  }
+  for (auto& b : bodies_) {
+    if (b->rb && b->dirty) rebuildBody(*b);
+  }
+}
+
+void World::teardownBody(BodySlot& b) {
+  if (b.body && b.body->isInWorld()) bt_->world.removeRigidBody(b.body.get());
+  b.body.reset();
+  b.compound.reset();
+  b.children.clear();
+}
+
+void World::rebuildBody(BodySlot& b) {
+  teardownBody(b);
+  b.dirty = false;
+  Rigidbody& rb = *b.rb;
+  const Transform& t = rb.transform();
+  b.layer = clampLayer(rb.gameObject()->layer());
+  b.kinematicFlag = rb.isKinematic;
+  bool concave = false;
+  for (ColliderSlot* p : b.parts) {
+    if (!p->built) continue;
+    b.children.push_back(p);
+    concave = concave || p->built->concave;
+  }
+  b.kinematic = rb.isKinematic || concave;
+  if (concave && !rb.isKinematic && !b.warnedConcave) {
+    log::warn(where(rb) + ": a mesh or terrain collider cannot move as a dynamic body; it moves as kinematic");
+    b.warnedConcave = true;
+  }
+  b.pos = t.position();
+  b.rot = t.rotation();
+  if (!finite(b.pos) || !finite(b.rot)) {
+    log::warn(where(rb) + ": position or rotation is not finite; the body is left out of the world");
+    return;
+  }
+
+  btCollisionShape* shape = nullptr;
+  auto localOffset = [](const ColliderSlot& p) { return p.desc.center * p.scale + p.built->offset; };
+  if (b.children.empty()) {
+    if (!b.empty) b.empty = std::make_unique<btEmptyShape>();
+    shape = b.empty.get();
+  } else if (b.children.size() == 1 && b.children[0]->collider->gameObject() == rb.gameObject() &&
+             localOffset(*b.children[0]) == vec3(0)) {
+    shape = b.children[0]->built->shape.get();
+  } else {
+    b.compound = std::make_unique<btCompoundShape>(true, int(b.children.size()));
+    for (ColliderSlot* p : b.children) {
+      relativePose(*p->collider->gameObject(), *rb.gameObject(), p->pos, p->rot);
+      b.compound->addChildShape(pose(p->pos + p->rot * localOffset(*p), p->rot), p->built->shape.get());
+    }
+    shape = b.compound.get();
+  }
+
+  float mass = 0;
+  btVector3 inertia(0, 0, 0);
+  if (!b.kinematic) {
+    mass = rb.mass;
+    if (!std::isfinite(mass) || mass <= 0) {
+      log::warn(where(rb) + ": mass must be above 0; using 1");
+      rb.mass = mass = 1;
+    }
+    if (!b.children.empty()) shape->calculateLocalInertia(mass, inertia);
+  }
+  btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+  info.m_startWorldTransform = pose(b.pos, b.rot);
+  info.m_friction = kFriction;
+  b.body = std::make_unique<btRigidBody>(info);
+  btRigidBody& body = *b.body;
+  body.setUserIndex(kBodySlot);
+  body.setUserPointer(&b);
+  // Gravity is ours to set per body; gyroscopic terms cost more than they show at our speeds.
+  body.setFlags((body.getFlags() | BT_DISABLE_WORLD_GRAVITY) & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
+  if (b.kinematic) {
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    body.setActivationState(DISABLE_DEACTIVATION);
+  }
+  // A body without colliders still falls, but meets nothing.
+  bt_->world.addRigidBody(&body, int(groupOf(b.layer)), b.children.empty() ? 0 : int(maskOf(b.layer)));
+  b.mass = mass;
+  b.drag = b.angularDrag = -1;
+  // Unlike values force the first update of each below.
+  b.gravity = !rb.useGravity;
+  b.angularFactor = vec3(-1);
+  b.vel = b.angVel = vec3(std::numeric_limits<float>::quiet_NaN());
+  syncBodyIn(b, Time::fixedDeltaTime());
+}
+
+// ---- stepping ------------------------------------------------------------------------------
+
+void World::syncBodyIn(BodySlot& b, float dt) {
+  Rigidbody& rb = *b.rb;
+  btRigidBody& body = *b.body;
+  if (!b.kinematic) {
+    float mass = rb.mass;
+    if (!std::isfinite(mass) || mass <= 0) mass = b.mass;
+    if (mass != b.mass) {
+      btVector3 inertia(0, 0, 0);
+      if (!b.children.empty()) body.getCollisionShape()->calculateLocalInertia(mass, inertia);
+      body.setMassProps(mass, inertia);
+      body.updateInertiaTensor();
+      b.mass = mass;
+    }
+  }
+  if (rb.useGravity != b.gravity) {
+    b.gravity = rb.useGravity;
+    body.setGravity(b.gravity && !b.kinematic ? bt(gravity_) : btVector3(0, 0, 0));
+    body.activate(true);
+  }
+  const vec3 factor(rb.freezeRotationX ? 0 : 1, rb.freezeRotationY ? 0 : 1, rb.freezeRotationZ ? 0 : 1);
+  if (factor != b.angularFactor) {
+    b.angularFactor = factor;
+    body.setAngularFactor(bt(factor));
+  }
+  if (rb.drag != b.drag || rb.angularDrag != b.angularDrag) {
+    b.drag = rb.drag;
+    b.angularDrag = rb.angularDrag;
+    body.setDamping(dampingFor(rb.drag, dt), dampingFor(rb.angularDrag, dt));
+  }
+
+  // A pose we did not write is a direct move: honour it.
+  const Transform& t = rb.transform();
+  const vec3 p = t.position();
+  const quat q = t.rotation();
+  if ((p != b.pos || q != b.rot) && finite(p) && finite(q)) {
+    const btTransform to = pose(p, q);
+    body.setWorldTransform(to);
+    // A kinematic body keeps its last pose as the interpolation pose: Bullet takes the
+    // step's velocity from the difference, so it pushes what it walks into.
+    if (!b.kinematic) {
+      body.setInterpolationWorldTransform(to);
+      body.activate(true);
+    }
+    if (body.isInWorld()) bt_->world.updateSingleAabb(&body);
+  }
+  b.pos = p;
+  b.rot = q;
+  if (!b.kinematic) {
+    if (rb.velocity != b.vel && finite(rb.velocity)) {
+      body.setLinearVelocity(bt(rb.velocity));
+      body.activate(true);
+    }
+    if (rb.angularVelocity != b.angVel && finite(rb.angularVelocity)) {
+      body.setAngularVelocity(bt(rb.angularVelocity));
+      body.activate(true);
+    }
+    b.vel = rb.velocity;
+    b.angVel = rb.angularVelocity;
+    if (rb.pendingForce_ != vec3(0) && finite(rb.pendingForce_)) {
+      body.applyCentralForce(bt(rb.pendingForce_));
+      body.activate(true);
+    }
+  }
+  rb.pendingForce_ = vec3(0);
+}
+
+void World::syncStaticIn(ColliderSlot& s) { placeObject(s); }
+
+void World::syncIn(float dt) {
+  // Notice what code changed since the last step.
+  for (auto& up : colliders_) {
+    ColliderSlot& s = *up;
+    if (!s.collider || s.dirty) continue;
+    Collider& c = *s.collider;
+    if (c.isTrigger != s.trigger || clampLayer(c.gameObject()->layer()) != s.layer || !(c.shapeDesc() == s.desc) ||
+        c.transform().lossyScale() != s.scale) {
+      s.dirty = true;
+    } else if (s.body && !s.trigger && s.body->rb && c.gameObject() != s.body->rb->gameObject()) {
+      // A collider on a child object: rebuild the body when the child moves within it.
+      vec3 p;
+      quat q;
+      relativePose(*c.gameObject(), *s.body->rb->gameObject(), p, q);
+      if (p != s.pos || q != s.rot) s.dirty = true;
+    }
+    dirty_ = dirty_ || s.dirty;
+  }
+  for (auto& b : bodies_) {
+    if (!b->rb || b->dirty) continue;
+    // A body left out for a non-finite pose comes back once its object has a finite one.
+    const bool outButPlaceable = !b->body && finite(b->rb->transform().position()) && finite(b->rb->transform().rotation());
+    if (outButPlaceable || b->rb->isKinematic != b->kinematicFlag || clampLayer(b->rb->gameObject()->layer()) != b->layer) {
+      b->dirty = true;
+      dirty_ = true;
+    }
+  }
+  flush();
+  for (auto& b : bodies_) {
+    if (b->rb && b->body) syncBodyIn(*b, dt);
+  }
+  for (auto& s : colliders_) {
+    if (s->collider && s->inWorld && !s->trigger) syncStaticIn(*s);
+  }
+}
+
+void World::syncOut() {
+  for (auto& up : bodies_) {
+    BodySlot& b = *up;
+    if (!b.rb || !b.body) continue;
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    if (!b.kinematic && body.isActive()) {
+      Transform& t = rb.transform();
+      const btTransform& w = body.getWorldTransform();
+      t.setPosition(gl(w.getOrigin()));
+      t.setRotation(gl(w.getRotation()));
+      // Read back what the transform holds, so the next step compares like with like.
+      b.pos = t.position();
+      b.rot = t.rotation();
+    }
+    rb.velocity = b.vel = gl(body.getLinearVelocity());
+    rb.angularVelocity = b.angVel = gl(body.getAngularVelocity());
+  }
+}
+
+void World::syncTransforms() {
+  syncIn(Time::fixedDeltaTime());
+  for (auto& s : colliders_) {
+    if (s->collider && s->inWorld && s->trigger) placeObject(*s);
+  }
+}
+
+void World::step(float dt) {
+  if (!(dt > 0)) return;
+  syncIn(dt);
+  // One fixed step as given: the engine owns the accumulator.
+  bt_->world.stepSimulation(dt, 0, dt);
+  syncOut();
+  gatherTriggers();
+  gatherCollisions();
+}
+
+}  // namespace eng::detail

@@ -1,0 +1,214 @@
+#pragma once
+// Inside the physics module only: Bullet's world and our records of what is in it. Nothing
+// outside engine/physics includes this header (game code never sees Bullet).
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+
+#include "engine/core/Layers.h"
+#include "engine/core/Object.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace eng::detail {
+
+inline btVector3 bt(vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion bt(quat q) { return {q.x, q.y, q.z, q.w}; }
+inline vec3 gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline quat gl(const btQuaternion& q) { return quat(q.w(), q.x(), q.y(), q.z()); }
+
+// What a Bullet object's user index says it is; its user pointer is the matching slot.
+enum SlotKind : int { kStaticSlot = 1, kTriggerSlot = 2, kBodySlot = 3 };
+
+// A built Bullet shape and the buffers it reads from.
+struct BuiltShape {
+  std::unique_ptr<btCollisionShape> shape;
+  vec3 offset{0, 0, 0};  // from the collider's centre to the shape's origin, world scale
+  bool concave = false;  // meshes and terrains: never simulated as dynamic
+  std::vector<float> heights;
+  std::vector<btScalar> vertices;
+  std::vector<int> indices;
+  std::unique_ptr<btTriangleIndexVertexArray> mesh;
+};
+
+// Layers (groups and masks) filter pairs first. Triggers never pair: their overlaps are
+// found by contact tests after each step, so the solver never sees them. Static and
+// kinematic objects do not pair with each other (nothing would move).
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask)) {
+      return false;
+    }
+    auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    if (a->getUserIndex() == kTriggerSlot || b->getUserIndex() == kTriggerSlot) return false;
+    return !(a->isStaticOrKinematicObject() && b->isStaticOrKinematicObject());
+  }
+};
+
+// Declared last so the world goes first: its destructor still reads the broadphase.
+struct Bullet {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  PairFilter filter;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  Bullet() {
+    broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+    // Resting static geometry keeps its bounds; we update the ones we move.
+    world.setForceUpdateAllAabbs(false);
+    // Same calls, same pair order: runs repeat bit for bit without Bullet's sorted pair
+    // pass, which would allocate every step.
+  }
+};
+
+struct BodySlot;
+
+struct ColliderSlot {
+  Collider* collider = nullptr;  // null once removed
+  uint64_t serial = 0;
+  bool trigger = false;
+  int layer = 0;
+  ShapeDesc desc;
+  vec3 scale{1, 1, 1};
+  std::unique_ptr<BuiltShape> built;           // null: degenerate, takes no part
+  std::string problem;                         // last reported shape problem
+  std::unique_ptr<btCollisionObject> object;  // static or trigger; null when part of a body
+  BodySlot* body = nullptr;                    // the body it is part of, or a trigger moves with
+  vec3 pos{0, 0, 0};                           // object pose last given to `object`
+  quat rot{1, 0, 0, 0};
+  bool dirty = true;
+  bool inWorld = false;
+};
+
+struct BodySlot {
+  Rigidbody* rb = nullptr;  // null once removed
+  uint64_t serial = 0;
+  int layer = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btEmptyShape> empty;
+  std::vector<ColliderSlot*> parts;     // non-trigger colliders attached, creation order
+  std::vector<ColliderSlot*> children;  // the parts in the shape, by child index
+  bool dirty = true;
+  bool kinematic = false;   // as simulated (a concave part makes it kinematic)
+  bool kinematicFlag = false;
+  bool warnedConcave = false;
+  // Values last exchanged with the Rigidbody, to notice what code changed.
+  vec3 pos{0, 0, 0};
+  quat rot{1, 0, 0, 0};
+  vec3 vel{0, 0, 0}, angVel{0, 0, 0};
+  float mass = -1, drag = -1, angularDrag = -1;
+  bool gravity = true;
+  vec3 angularFactor{1, 1, 1};
+};
+
+// A pair of colliders, lower serial first.
+struct Pair {
+  uint64_t a = 0, b = 0;
+  Collider* ca = nullptr;
+  Collider* cb = nullptr;
+  friend bool operator<(const Pair& x, const Pair& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; }
+  friend bool operator==(const Pair& x, const Pair& y) { return x.a == y.a && x.b == y.b; }
+};
+
+// A contact pair found in one of this step's manifolds. Small, as there is one per resting
+// body: the contact details are read back from the manifold only for a new contact.
+struct Touch {
+  Pair pair;
+  const btPersistentManifold* manifold = nullptr;
+  float minSeparation = 0;
+  bool pushed = false;  // the solver applied an impulse
+};
+
+struct ContactEvent {
+  enum Kind { TriggerExit, TriggerEnter, CollisionEnter } kind;
+  Ref<Collider> a, b;
+  uint32_t epochA = 0, epochB = 0;
+  Collision collision;  // side a (collision events)
+};
+
+class World {
+ public:
+  explicit World(const Layers& layers);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  // A fresh Bullet world; everything registered is put back in at the next flush.
+  void reset();
+  void setGravity(vec3 g);
+  vec3 gravity() const { return gravity_; }
+
+  void add(Collider* c);
+  void remove(Collider* c);
+  void add(Rigidbody* rb);
+  void remove(Rigidbody* rb);
+  bool sleeping(const Rigidbody* rb) const;
+  std::vector<Collider*> overlapping(const Collider* c) const;
+  Rigidbody* attachedBody(const Collider* c) const;
+
+  // Builds what registration and changes left pending.
+  void flush();
+  // Pushes direct moves and changed fields into the world.
+  void syncIn(float dt);
+  // syncIn, and triggers follow their objects: for queries between steps.
+  void syncTransforms();
+  // One step: sync in, simulate, write results back, gather contacts.
+  void step(float dt);
+  // Calls the contact callbacks gathered by the last step.
+  void deliver();
+
+  std::optional<RaycastHit> raycast(vec3 origin, vec3 dir, float maxDistance, uint32_t mask, QueryTriggers triggers);
+  std::vector<RaycastHit> raycastAll(vec3 origin, vec3 dir, float maxDistance, uint32_t mask, QueryTriggers triggers);
+  std::vector<Collider*> overlapSphere(vec3 center, float radius, uint32_t mask, QueryTriggers triggers);
+
+  int bodyCount() const;
+  int awakeCount() const;  // dynamic bodies Bullet has not put to rest
+  int colliderCount(bool triggers) const;
+  int overlapCount() const { return int(overlaps_.size()); }
+  int touchingCount() const { return int(touching_.size()); }
+
+  // Resolves the collider behind a Bullet object (and a compound child index).
+  ColliderSlot* colliderOf(const btCollisionObject* o, int childIndex) const;
+
+ private:
+  void compact();
+  BodySlot* attachmentFor(const Collider* c) const;
+  void takeOut(ColliderSlot& s);
+  void putIn(ColliderSlot& s);
+  void teardownBody(BodySlot& b);
+  void rebuildBody(BodySlot& b);
+  void syncBodyIn(BodySlot& b, float dt);
+  void syncStaticIn(ColliderSlot& s);
+  void placeObject(ColliderSlot& s);
+  void syncOut();
+  void gatherTriggers();
+  void gatherCollisions();
+  void describe(const Touch* first, const Touch* last, Collision& out) const;
+  void dropPairs(uint64_t serial);
+  void wakeAll();
+  uint32_t groupOf(int layer) const { return 1u << layer; }
+  uint32_t maskOf(int layer) const { return layers_.collisionMask(layer); }
+
+  const Layers& layers_;
+  vec3 gravity_{0, -9.81f, 0};
+  std::unique_ptr<Bullet> bt_;
+  std::vector<std::unique_ptr<ColliderSlot>> colliders_;  // by serial
+  std::vector<std::unique_ptr<BodySlot>> bodies_;         // by serial
+  std::vector<Pair> overlaps_, overlapsNext_;             // trigger pairs, sorted
+  std::vector<Pair> touching_, touchingNext_;             // collision pairs, sorted
+  std::vector<Touch> touches_;
+  std::vector<ContactEvent> events_, delivering_;
+  uint64_t nextSerial_ = 1;
+  bool dirty_ = false, compact_ = false;
+};
+
+}  // namespace eng::detail

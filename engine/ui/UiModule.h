@@ -1,0 +1,149 @@
+#pragma once
+// The UI module: screen-space canvases laid out each frame, the primary pointer routed to
+// the topmost element, world-space text and sprites turned to the camera, sprite assets.
+//
+// Frame timing: in beginFrame (after input, before any component's frame callbacks) the
+// layout is brought up to date and the pointer is routed, so a click's listeners run before
+// update() and game code can ask pointerCaptured() to leave a UI press alone (a pointer that
+// neither moved nor pressed skips this and keeps what it was over). In ui() (after
+// lateUpdate) facing renderers turn to the camera and the draw list is rebuilt for the
+// renderer. The pointer is in screen pixels, origin top-left, +Y down.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Module.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/UiMath.h"
+#include "engine/ui/WorldRenderer.h"
+
+namespace eng {
+
+class Engine;
+
+// One graphic to draw, in draw order (later on top).
+struct UiDrawItem {
+  Ref<Graphic> graphic;
+  UiFrame frame;
+  int sortOrder = 0;  // of its root canvas
+  // For hit tests: screen bounds, and screen-to-local (when the frame is not squashed flat).
+  vec2 boundsMin{0, 0}, boundsMax{0, 0};
+  Affine2 toLocal;
+  bool invertible = false;
+
+  bool contains(vec2 screen) const;
+};
+
+struct UiHit {
+  Graphic* graphic = nullptr;      // topmost graphic that takes the pointer
+  Selectable* handler = nullptr;   // first live button or slider at or above it
+};
+
+class UiModule : public Module {
+ public:
+  static constexpr float kDefaultWidth = 1280, kDefaultHeight = 720;
+
+  explicit UiModule(Engine& engine);
+  ~UiModule() override;
+  // The live engine's module; null when no engine runs.
+  static UiModule* current();
+
+  void beginFrame() override;
+  void ui() override;
+  void sceneUnloading() override;
+
+  // The screen (window) size in pixels; headless runs keep 1280 x 720.
+  vec2 screenSize() const { return screen_; }
+  void setScreenSize(vec2 pixels);
+
+  // The scene's event system; null when it has none (then the UI ignores the pointer).
+  EventSystem* currentEventSystem() const;
+  // The pointer is over a graphic that takes it (this frame).
+  bool pointerOverUi() const { return over_; }
+  // A press that began on the UI is running, or ended this frame: the world should ignore it.
+  bool pointerCaptured() const { return captured_; }
+  // The pointer as the world should see it: nothing while the UI holds it.
+  bool worldPointerDown() const;
+  bool worldPointerUp() const;
+  bool worldPointerHeld() const;
+  // Clicks delivered so far and the object of the last button or slider that got one.
+  uint64_t clickCount() const { return clicks_; }
+  GameObject* lastClicked() const { return lastClicked_.get(); }
+
+  // Rebuilds the draw list now (the module does it twice a frame by itself).
+  void layout();
+  const std::vector<UiDrawItem>& drawList() const { return draw_; }
+  bool isDrawn(const GameObject* go) const;
+  UiHit hitTest(vec2 screen) const;
+  // The frame of any object under a canvas, computed now from the canvas down; false when
+  // it is under none.
+  bool frameOf(const GameObject* go, UiFrame& out) const;
+
+  // The camera facing renderers turn to; without one, the first active object tagged
+  // "MainCamera".
+  void setCamera(GameObject* camera) { camera_ = camera; }
+  GameObject* camera();
+  const std::vector<Ref<WorldRenderer>>& worldRenderers() const { return world_; }
+
+  // Feeds the pointer at the start of the next frame, before the UI reads it (tests, tools).
+  void injectPointer(bool down, vec2 position) { injected_.push_back({down, position}); }
+
+  SpriteLibrary& sprites() { return sprites_; }
+
+  // ---- from the components ----
+  void addCanvas(Canvas* c);
+  void removeCanvas(Canvas* c);
+  void addEventSystem(EventSystem* e);
+  void removeEventSystem(EventSystem* e);
+  void addWorldRenderer(WorldRenderer* r);
+  void removeWorldRenderer(WorldRenderer* r);
+
+ private:
+  struct Injected {
+    bool down;
+    vec2 position;
+  };
+  // What a component is to the layout, found once per kind instead of casting per object.
+  enum Role : uint8_t { kNone = 0, kRect = 1, kCanvas = 2, kGraphic = 4, kSelectable = 8, kSlider = 16 };
+  struct KindRole {
+    const ComponentKind* kind;
+    uint8_t role;
+  };
+  uint8_t roleOf(Component* c) const;
+  void visitChildren(GameObject* go, const UiFrame& frame, int sortOrder);
+  void emit(Component* c, uint8_t role, const UiFrame& frame, int sortOrder);
+  void route();
+  void faceCameras();
+  void releasePress();
+
+  Engine& engine_;
+  vec2 screen_{kDefaultWidth, kDefaultHeight};
+  SpriteLibrary sprites_;
+  mutable std::vector<KindRole> roles_;
+  std::vector<Ref<Canvas>> canvases_;  // in the order they came live
+  std::vector<Canvas*> roots_;         // scratch: root canvases in draw order
+  std::vector<Ref<EventSystem>> eventSystems_;
+  std::vector<Ref<WorldRenderer>> world_;
+  std::vector<UiDrawItem> draw_;
+  mutable std::vector<const GameObject*> chain_;  // scratch for frameOf
+  std::vector<Injected> injected_;
+
+  vec2 lastRouted_{-1e30f, -1e30f};  // pointer position of the last routing
+  Ref<Selectable> pressed_;
+  bool pressActive_ = false;  // a press that began over the UI is held
+  bool over_ = false;
+  bool captured_ = false;
+  uint64_t clicks_ = 0;
+  Ref<GameObject> lastClicked_;
+
+  Ref<GameObject> camera_;
+  Ref<GameObject> taggedCamera_;
+  int64_t nextCameraSearch_ = 0;
+};
+
+}  // namespace eng

@@ -16,7 +16,7 @@
 
 #include "engine/core/Simulation.h"
 #include "engine/platform/WebModule.h"
-#include "tests/engine/support_http_server.h"
+#include "tests/support/HttpServer.h"
 #include "tests/support/TestKinds.h"
 
 namespace {

@@ -7,7 +7,11 @@
 #include "app/sample/ExamplePhysicsHopper.h"
 #include "app/sample/ExamplePhysicsProbe.h"
 #include "app/sample/ExampleUiCounter.h"
+#include "app/sample/ExampleWebFetch.h"
 #include "engine/core/Simulation.h"
+#include "engine/platform/WebModule.h"
+#include "tests/support/HttpServer.h"
+#include "tests/support/TestKinds.h"
 
 namespace {
 eng::SimulationOptions realContent() {
@@ -72,4 +76,40 @@ TEST(ModuleScenes, UiTapOnAButtonShowsInTheState) {
   ASSERT_NE(counter, nullptr);
   EXPECT_EQ(counter->taps, 1) << "the tap on the button";
   EXPECT_EQ(counter->worldTaps, 1) << "the tap on empty screen reaches the world; the button's does not";
+}
+
+TEST(ModuleScenes, WebDownloadFromSceneData) {
+  test::HttpServer server({{"/games.txt", test::HttpResponse(200, "text/plain", "Croc Run;com.example.run\nMore;x\n")}});
+  ASSERT_TRUE(server.running());
+  test::TempDir content;
+  content.write("scenes/web.json", R"({ "objects": [ { "name": "Fetcher", "components": [
+      { "type": "ExampleWebFetch", "url": ")" + server.url("/games.txt") + R"(" } ] } ] })");
+  for (bool offline : {false, true}) {
+    SCOPED_TRACE(offline ? "offline" : "online");
+    eng::SimulationOptions o = realContent();
+    o.content = content.path();
+    eng::Simulation sim(o);
+    eng::web().setOffline(offline);
+    ASSERT_TRUE(sim.load("web"));
+    auto* fetch = sim.component<ExampleWebFetch>("Fetcher");
+    sim.step(1);
+    ASSERT_TRUE(eng::web().waitForResults(5));
+    sim.step(1);
+    if (offline) {
+      EXPECT_EQ(fetch->status.rfind("failed", 0), 0u) << fetch->status;
+    } else {
+      EXPECT_EQ(fetch->status, "ok");
+      EXPECT_EQ(fetch->firstLine, "Croc Run;com.example.run");
+    }
+  }
+}
+
+TEST(ModuleScenes, TheContentWebSceneRunsOfflineHeadless) {
+  eng::Simulation sim(realContent());
+  ASSERT_TRUE(sim.load("web"));
+  eng::web().setOffline(true);
+  sim.step(1);
+  ASSERT_TRUE(eng::web().waitForResults(5));
+  sim.step(1);
+  EXPECT_NE(sim.component<ExampleWebFetch>("Fetcher")->status.find("offline"), std::string::npos);
 }

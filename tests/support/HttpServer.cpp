@@ -1,4 +1,4 @@
-#include "tests/engine/support_http_server.h"
+#include "tests/support/HttpServer.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

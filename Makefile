@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 
 # Packages for the headless engine, its tests and benchmarks.
 PKGS_CORE := build-essential cmake ninja-build pkg-config libglm-dev nlohmann-json3-dev \
-             libgtest-dev libbenchmark-dev libbullet-dev libopenal-dev libcurl4-openssl-dev libstb-dev
+             libgtest-dev libbenchmark-dev libbullet-dev libopenal-dev libcurl4-openssl-dev libstb-dev libsdl2-dev
 
 .PHONY: deps play test bench sanitize build clean help
 

@@ -16,25 +16,7 @@
 #include "engine/core/Describe.h"
 #include "engine/core/Simulation.h"
 
-namespace {
-
-std::atomic<uint64_t> g_allocs{0};
-
-void* counted(std::size_t size) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "AllocCounter.h"
 
 namespace {
 
@@ -134,9 +116,9 @@ void report(benchmark::State& state, uint64_t allocs) {
 // The module's pass alone (Time's frame delta stays 0.02 s from the last frame).
 void BM_AnimateSteady(benchmark::State& state) {
   Herd herd(int(state.range(0)));
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) herd.module->animate();
-  report(state, g_allocs.load() - before);
+  report(state, bench::allocations.load() - before);
 }
 BENCHMARK(BM_AnimateSteady)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
@@ -151,18 +133,18 @@ void BM_AnimateTurning(benchmark::State& state) {
     herd.module->animate();
   };
   for (int i = 0; i < 200; ++i) pass();  // a few turns first: scratch lists reach their size
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) pass();
-  report(state, g_allocs.load() - before);
+  report(state, bench::allocations.load() - before);
 }
 BENCHMARK(BM_AnimateTurning)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // A whole engine frame of the herd: the animation pass is most of it.
 void BM_FrameWithAnimators(benchmark::State& state) {
   Herd herd(int(state.range(0)));
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) herd.sim->step(1);
-  report(state, g_allocs.load() - before);
+  report(state, bench::allocations.load() - before);
 }
 BENCHMARK(BM_FrameWithAnimators)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

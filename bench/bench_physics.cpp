@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/Describe.h"
+#include "AllocCounter.h"
 #include "engine/core/Simulation.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsModule.h"
@@ -25,15 +26,7 @@
 
 namespace {
 
-std::atomic<uint64_t> g_allocs{0};
-
-void* counted(std::size_t size) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  void* p = std::malloc(size ? size : 1);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* countedBullet(size_t size) { return counted(size); }
+void* countedBullet(size_t size) { return bench::countedOrThrow(size, 0); }
 void freeBullet(void* p) { std::free(p); }
 
 // Before any Bullet object exists.
@@ -44,12 +37,6 @@ void freeBullet(void* p) { std::free(p); }
 
 }  // namespace
 
-void* operator new(std::size_t size) { return counted(size); }
-void* operator new[](std::size_t size) { return counted(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -140,11 +127,11 @@ struct Savanna {
 
 void run(benchmark::State& state, Savanna::Kind kind) {
   Savanna s(int(state.range(0)), kind);
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) s.sim->step(1);  // one frame of 0.02 s: one physics step
   const auto stats = s.physics->stats();
   state.SetItemsProcessed(state.iterations() * state.range(0));
-  state.counters["allocs/step"] = benchmark::Counter(double(g_allocs.load() - before) / double(state.iterations()));
+  state.counters["allocs/step"] = benchmark::Counter(double(bench::allocations.load() - before) / double(state.iterations()));
   state.counters["bodies"] = stats.bodies;
   state.counters["touching"] = stats.touching;
   state.counters["awake"] = stats.awake;

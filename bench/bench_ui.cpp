@@ -19,35 +19,7 @@
 #include "engine/ui/UiModule.h"
 #include "engine/ui/UiRect.h"
 
-namespace {
-std::atomic<uint64_t> g_allocs{0};
-
-void* counted(std::size_t size, std::size_t align) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (size == 0) size = 1;
-  return align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
-                                           : std::malloc(size);
-}
-void* countedOrThrow(std::size_t size, std::size_t align) {
-  if (void* p = counted(size, align)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t n) { return countedOrThrow(n, 0); }
-void* operator new[](std::size_t n) { return countedOrThrow(n, 0); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return counted(n, 0); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return counted(n, 0); }
-void* operator new(std::size_t n, std::align_val_t a) { return countedOrThrow(n, std::size_t(a)); }
-void* operator new[](std::size_t n, std::align_val_t a) { return countedOrThrow(n, std::size_t(a)); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+#include "AllocCounter.h"
 
 namespace {
 
@@ -121,9 +93,9 @@ BENCHMARK(BM_UiHitTest500);
 void BM_UiFrameIdle500(benchmark::State& state) {
   Widgets& w = widgets();
   w.sim->step(2);
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) w.sim->step(1);
-  state.counters["allocs/frame"] = double(g_allocs.load() - before) / double(state.iterations());
+  state.counters["allocs/frame"] = double(bench::allocations.load() - before) / double(state.iterations());
 }
 BENCHMARK(BM_UiFrameIdle500);
 
@@ -133,12 +105,12 @@ void BM_UiFrame500(benchmark::State& state) {
   std::size_t i = 0;
   w.ui->injectPointer(true, w.points[0]);
   w.sim->step(2);
-  const uint64_t before = g_allocs.load();
+  const uint64_t before = bench::allocations.load();
   for (auto _ : state) {
     w.sim->engine().input().movePointer(w.points[++i % w.points.size()]);
     w.sim->step(1);
   }
-  state.counters["allocs/frame"] = double(g_allocs.load() - before) / double(state.iterations());
+  state.counters["allocs/frame"] = double(bench::allocations.load() - before) / double(state.iterations());
   w.ui->injectPointer(false, w.points[0]);
   w.sim->step(1);
 }

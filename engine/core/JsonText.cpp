@@ -76,7 +76,7 @@ class LineFinder {
   }
   bool key(json::string_t& k) {
     stack_.back().key = k;
-    if (line_ == 0 && here() == target_) line_ = lineAt(text_, std::size_t(*cursor_ - text_.data()));
+    if (line_ == 0 && here() == target_) line_ = lineAt(text_, lastRead());
     return line_ == 0;
   }
   bool end_object() { return close(); }
@@ -94,6 +94,12 @@ class LineFinder {
     std::size_t index;
     std::string key;
   };
+  // The parser reads one character past a number; the character before the cursor is the
+  // token's own last one, so the line is right also for a number that ends a line.
+  std::size_t lastRead() const {
+    std::size_t pos = std::size_t(*cursor_ - text_.data());
+    return pos > 0 ? pos - 1 : 0;
+  }
   std::string here() const {
     std::string p;
     for (const Frame& f : stack_) {
@@ -106,7 +112,7 @@ class LineFinder {
     return p;
   }
   void begin() {
-    if (line_ == 0 && here() == target_) line_ = lineAt(text_, std::size_t(*cursor_ - text_.data()));
+    if (line_ == 0 && here() == target_) line_ = lineAt(text_, lastRead());
   }
   bool scalar() {
     begin();

@@ -31,6 +31,7 @@ void write(LogLevel level, std::string_view message) {
 void setLevel(LogLevel level) { g_level = level; }
 LogLevel level() { return g_level; }
 void setStderrLevel(LogLevel level) { g_stderrLevel = level; }
+LogLevel stderrLevel() { return g_stderrLevel; }
 
 bool openFile(const std::string& path) {
   closeFile();

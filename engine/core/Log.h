@@ -21,6 +21,7 @@ void setLevel(LogLevel level);
 LogLevel level();
 // Lines at or above this level also go to stderr (default Warn; the runner lowers it).
 void setStderrLevel(LogLevel level);
+LogLevel stderrLevel();
 // Appends every line to this file; returns false (and logs) when it cannot be opened.
 bool openFile(const std::string& path);
 void closeFile();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/TestKinds.h"
+
 #include "engine/core/Log.h"
 
 namespace {
@@ -16,24 +18,7 @@ namespace {
 using eng::Application;
 namespace fs = std::filesystem;
 
-struct LogCapture {
-  std::vector<std::string> lines;
-  eng::log::Sink previous;
-  LogCapture() {
-    previous = eng::log::setSink([this](eng::LogLevel, std::string_view m) { lines.emplace_back(m); });
-    eng::log::setStderrLevel(eng::LogLevel::Off);
-  }
-  ~LogCapture() {
-    eng::log::setSink(std::move(previous));
-    eng::log::setStderrLevel(eng::LogLevel::Warn);
-  }
-  bool has(std::string_view fragment) const {
-    for (const auto& l : lines) {
-      if (l.find(fragment) != std::string::npos) return true;
-    }
-    return false;
-  }
-};
+using test::LogCapture;
 
 // A stand-in for xdg-open in a private folder: each run writes its argument count and arguments,
 // one per line, to its own call-PID file (runs overlap), then exits with the given status.
@@ -141,12 +126,12 @@ TEST(ApplicationURL, RefusedAddressesNeverStartTheOpener) {
   Application app;
   app.setOpenCommand(opener.command);
   for (const auto& r : kRejected) {
-    log.lines.clear();
+    log.lines().clear();
     EXPECT_FALSE(app.openURL(r.url)) << r.url;
-    ASSERT_EQ(log.lines.size(), 1u) << r.url;
-    EXPECT_NE(log.lines[0].find("refused"), std::string::npos) << log.lines[0];
-    EXPECT_NE(log.lines[0].find(r.reason), std::string::npos) << log.lines[0];
-    for (unsigned char c : log.lines[0]) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "log line stays printable";
+    ASSERT_EQ(log.lines().size(), 1u) << r.url;
+    EXPECT_NE(log.lines()[0].find("refused"), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find(r.reason), std::string::npos) << log.lines()[0];
+    for (unsigned char c : log.lines()[0]) ASSERT_TRUE(c >= 0x20 && c < 0x7f) << "log line stays printable";
   }
   app.waitForChildren();
   EXPECT_TRUE(opener.read().empty());

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/TestKinds.h"
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -20,19 +22,7 @@ namespace {
 using eng::Input;
 using eng::InputScript;
 
-// Collects log lines and keeps them off stderr for the test's lifetime.
-struct LogCapture {
-  std::vector<std::string> lines;
-  eng::log::Sink previous;
-  LogCapture() {
-    previous = eng::log::setSink([this](eng::LogLevel, std::string_view m) { lines.emplace_back(m); });
-    eng::log::setStderrLevel(eng::LogLevel::Off);
-  }
-  ~LogCapture() {
-    eng::log::setSink(std::move(previous));
-    eng::log::setStderrLevel(eng::LogLevel::Warn);
-  }
-};
+using test::LogCapture;
 
 // ---- axes ----
 
@@ -100,8 +90,8 @@ TEST(InputAxis, BadDeadZoneFallsBackWithAWarning) {
     Input input;
     input.setDeadZone(c.requested);
     EXPECT_EQ(input.deadZone(), c.used) << c.requested;
-    ASSERT_EQ(log.lines.size(), 1u) << c.requested;
-    EXPECT_NE(log.lines[0].find("dead zone"), std::string::npos);
+    ASSERT_EQ(log.lines().size(), 1u) << c.requested;
+    EXPECT_NE(log.lines()[0].find("dead zone"), std::string::npos);
     input.setAxis("Horizontal", "keyboard", 1.0f);
     EXPECT_EQ(input.axis("Horizontal"), 1.0f) << "full tilt still reads 1";
   }
@@ -166,7 +156,7 @@ TEST(InputEdges, PointerEdgesAndPositionOverFrames) {
   input.movePointer({std::numeric_limits<float>::infinity(), 0.0f});
   EXPECT_TRUE(input.pointerUp()) << "the release still counts";
   EXPECT_EQ(input.pointerPosition(), glm::vec2(3.0f, 4.0f)) << "a bad reading keeps the last position";
-  EXPECT_EQ(log.lines.size(), 2u);
+  EXPECT_EQ(log.lines().size(), 2u);
 }
 
 // ---- scripts ----
@@ -400,8 +390,8 @@ TEST(InputRecording, SaveFailureIsReported) {
   LogCapture log;
   eng::InputRecorder recorder;
   EXPECT_FALSE(recorder.save("/nonexistent/dir/session.json"));
-  ASSERT_EQ(log.lines.size(), 1u);
-  EXPECT_NE(log.lines[0].find("/nonexistent/dir/session.json"), std::string::npos) << log.lines[0];
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("/nonexistent/dir/session.json"), std::string::npos) << log.lines()[0];
 }
 
 }  // namespace

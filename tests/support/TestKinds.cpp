@@ -22,14 +22,25 @@ eng::SimulationOptions options(uint64_t seed) {
   return o;
 }
 
-LogCapture::LogCapture() {
+LogCapture::LogCapture() : previousStderr_(eng::log::stderrLevel()) {
   previous_ = eng::log::setSink([this](eng::LogLevel, std::string_view line) { lines_.emplace_back(line); });
+  eng::log::setStderrLevel(eng::LogLevel::Off);
 }
-LogCapture::~LogCapture() { eng::log::setSink(std::move(previous_)); }
+LogCapture::~LogCapture() {
+  eng::log::setSink(std::move(previous_));
+  eng::log::setStderrLevel(previousStderr_);
+}
 std::string LogCapture::joined() const {
   std::string s;
   for (const auto& l : lines_) s += l + "\n";
   return s;
+}
+
+bool LogCapture::has(std::string_view fragment) const {
+  for (const auto& l : lines_) {
+    if (l.find(fragment) != std::string::npos) return true;
+  }
+  return false;
 }
 
 TempDir::TempDir() {

@@ -95,17 +95,19 @@ std::filesystem::path contentDir();
 // A simulation over the fixture content with a fresh data folder.
 eng::SimulationOptions options(uint64_t seed = 1);
 
-// Captures log lines while alive.
+// Captures log lines while alive, and keeps them off stderr.
 class LogCapture {
  public:
   LogCapture();
   ~LogCapture();
   const std::vector<std::string>& lines() const { return lines_; }
   std::string joined() const;
+  bool has(std::string_view fragment) const;
 
  private:
   std::vector<std::string> lines_;
   std::function<void(eng::LogLevel, std::string_view)> previous_;
+  eng::LogLevel previousStderr_;
 };
 
 // A fresh folder under the system's temp folder, removed on destruction.

@@ -126,7 +126,7 @@ TEST(ApplicationURL, RefusedAddressesNeverStartTheOpener) {
   Application app;
   app.setOpenCommand(opener.command);
   for (const auto& r : kRejected) {
-    log.lines().clear();
+    log.clear();
     EXPECT_FALSE(app.openURL(r.url)) << r.url;
     ASSERT_EQ(log.lines().size(), 1u) << r.url;
     EXPECT_NE(log.lines()[0].find("refused"), std::string::npos) << log.lines()[0];

@@ -103,6 +103,7 @@ class LogCapture {
   const std::vector<std::string>& lines() const { return lines_; }
   std::string joined() const;
   bool has(std::string_view fragment) const;
+  void clear() { lines_.clear(); }
 
  private:
   std::vector<std::string> lines_;

@@ -1,0 +1,119 @@
+// CPU side of the renderer: culling, terrain meshes, the look's settings, frame time.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/desktop/Desktop.h"
+#include "engine/render/Frustum.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/TerrainMesh.h"
+#include "tests/support/TestKinds.h"
+
+namespace {
+
+TEST(Frustum, CullsOnlyBoxesWhollyBeyondOnePlane) {
+  // Eye at the origin looking down -Z (GL eye space), 90 degrees, near 1, far 100.
+  const glm::mat4 clip = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 100.0f);
+  struct Case {
+    eng::vec3 min, max;
+    bool outside;
+  } cases[] = {
+      {{-1, -1, -11}, {1, 1, -9}, false},        // straight ahead
+      {{-1, -1, 5}, {1, 1, 7}, true},            // behind
+      {{30, -1, -11}, {32, 1, -9}, true},        // far off to the right
+      {{9, -1, -11}, {30, 1, -9}, false},        // straddles the right edge
+      {{-1, -1, -300}, {1, 1, -200}, true},      // beyond the far plane
+      {{-500, -500, -50}, {500, 500, 50}, false} // around the eye
+  };
+  for (const Case& c : cases) EXPECT_EQ(eng::boxOutside(clip, c.min, c.max), c.outside) << c.min.x << "," << c.min.z;
+}
+
+TEST(TerrainMesh, TwoUpFacingTrianglesPerCellColouredBySlope) {
+  // 3 x 3 samples: flat except one raised corner, which makes steep faces near it.
+  std::vector<float> h = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f};
+  const eng::TerrainSamples s{3, 3, h};
+  eng::TerrainColours colours;
+  const eng::Mesh m = eng::buildTerrainMesh(s, {10, 10, 10}, colours);
+  ASSERT_EQ(m.triangleCount(), 8u);
+  for (const eng::vec3& n : m.normals) EXPECT_GT(n.y, 0.0f);
+  EXPECT_FLOAT_EQ(m.boundsMax.x, 10);
+  EXPECT_FLOAT_EQ(m.boundsMax.y, 10);
+  // The first face is flat and mid-height (grass); the last touches the raised corner (steep).
+  EXPECT_EQ(m.colours.front(), colours.mid);
+  EXPECT_EQ(m.colours.back(), colours.steep);
+}
+
+TEST(TerrainMesh, BadSamplesGiveNoMesh) {
+  std::vector<float> h = {0.5f, 0.5f, 0.5f};
+  EXPECT_TRUE(eng::buildTerrainMesh({2, 2, h}, {10, 10, 10}).empty());
+}
+
+TEST(RenderSettings, ParsesColoursAndRefusesTheRest) {
+  struct Case {
+    eng::Json j;
+    bool ok;
+    eng::Color c;
+  } cases[] = {
+      {"#FF8000", true, {1, 128 / 255.0f, 0, 1}},
+      {"#00000080", true, {0, 0, 0, 128 / 255.0f}},
+      {eng::Json::array({0.5, 0.25, 1}), true, {0.5f, 0.25f, 1, 1}},
+      {"#GG0000", false, {}},
+      {"red", false, {}},
+      {eng::Json::array({2, 0, 0}), false, {}},
+      {42, false, {}},
+  };
+  for (const Case& c : cases) {
+    eng::Color out{9, 9, 9, 9};
+    EXPECT_EQ(eng::parseColour(c.j, out), c.ok) << c.j.dump();
+    if (c.ok) {
+      EXPECT_NEAR(out.r, c.c.r, 1e-6f);
+      EXPECT_NEAR(out.g, c.c.g, 1e-6f);
+      EXPECT_NEAR(out.b, c.c.b, 1e-6f);
+      EXPECT_NEAR(out.a, c.c.a, 1e-6f);
+    }
+  }
+}
+
+TEST(RenderSettings, BadValuesAreLoggedAndLeaveTheRestApplied) {
+  test::LogCapture log;
+  eng::RenderSettings s;
+  const eng::RenderSettings before = s;
+  eng::applyRenderJson(eng::Json::parse(R"({"ambient": "lots", "zenith": "#102030",
+      "light": {"direction": [0, 0, 0], "intensity": 2},
+      "fog": {"mode": "thick", "density": 0.02, "start": 50, "end": 10}})"),
+                       s, "settings.render");
+  EXPECT_EQ(s.ambient, before.ambient);
+  EXPECT_NEAR(s.zenith.b, 0x30 / 255.0f, 1e-6f);
+  EXPECT_EQ(s.lightDirection, before.lightDirection);
+  EXPECT_EQ(s.lightIntensity, 2);
+  EXPECT_EQ(s.fog.mode, before.fog.mode);
+  EXPECT_FLOAT_EQ(s.fog.density, 0.02f);
+  EXPECT_GT(s.fog.end, s.fog.start);  // a backwards range is mended, not divided by zero
+  const std::string text = log.joined();
+  EXPECT_NE(text.find("settings.render.ambient"), std::string::npos);
+  EXPECT_NE(text.find("settings.render.light.direction"), std::string::npos);
+  EXPECT_NE(text.find("settings.render.fog.mode"), std::string::npos);
+}
+
+TEST(Desktop, LoopStepsWithCappedTimeOnlyWhileThePlayerIsThere) {
+  struct Case {
+    bool minimised, focused;
+    double real;
+    bool step;
+    float dt;
+  } cases[] = {
+      {false, true, 0.016, true, 0.016f},
+      {false, true, 2.5, true, 0.1f},  // a stall is not caught up in one step
+      {false, true, -1, true, 0.0f},
+      {true, true, 0.016, false, 0},
+      {false, false, 0.016, false, 0},
+  };
+  for (const Case& c : cases) {
+    const eng::LoopTurn t = eng::planTurn(c.minimised, c.focused, c.real);
+    EXPECT_EQ(t.step, c.step);
+    EXPECT_FLOAT_EQ(t.dt, c.dt);
+    EXPECT_EQ(t.waitSeconds > 0, !c.step);  // away: a slow redraw, not a busy loop
+  }
+}
+
+}  // namespace

@@ -7,7 +7,8 @@ CMAKE_FLAGS ?=
 
 # Packages for the headless engine, its tests and benchmarks.
 PKGS_CORE := build-essential cmake ninja-build pkg-config libglm-dev nlohmann-json3-dev \
-             libgtest-dev libbenchmark-dev libbullet-dev libopenal-dev libcurl4-openssl-dev libstb-dev libsdl2-dev
+             libgtest-dev libbenchmark-dev libbullet-dev libopenal-dev libcurl4-openssl-dev libstb-dev libsdl2-dev \
+             libgl-dev libegl1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
 
 .PHONY: deps play test bench sanitize build clean help
 
@@ -34,8 +35,14 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The sandbox in a window; on a machine with no display, the headless example and its state.
 play: build
-	$(BUILD)/tidemaw --headless --scene example --frames 300 --dt 0.02 --seed 1 --data-dir $(BUILD)/play-data --dump -
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD)/tidemaw --scene sandbox; \
+	else \
+	  echo "no display: running the headless example (its state follows)"; \
+	  $(BUILD)/tidemaw --headless --scene example --frames 300 --dt 0.02 --seed 1 --data-dir $(BUILD)/play-data --dump -; \
+	fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300

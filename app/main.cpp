@@ -1,6 +1,7 @@
-// tidemaw: the game. Until the desktop front end lands, the headless runner:
+// tidemaw: the game in a window, or the headless runner:
 //   tidemaw --headless --scene NAME --frames N [--dt S] [--seed S] [--data-dir DIR]
 //           [--content DIR] [--input script.json] [--record script.json] [--dump state.json|-]
+//   tidemaw --screenshot out.png --frames N --scene NAME [--seed S] [--input script.json] [--size WxH]
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,9 @@
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/platform/WebModule.h"
+#if TIDEMAW_DESKTOP
+#include "engine/desktop/Desktop.h"
+#endif
 
 namespace {
 
@@ -22,7 +26,7 @@ constexpr const char* kUsage = R"(Usage: tidemaw [options]
 
   --headless            run without window or sound (scripted input, state dump)
   --scene NAME          scene to load (default: the project's first scene)
-  --frames N            frames to run headless (default 600)
+  --frames N            frames to run headless (default 600) or before a screenshot (60)
   --dt SECONDS          frame time of a headless frame (default 0.02)
   --seed N              seed of the random source (default 1)
   --data-dir DIR        keep progress, settings and logs in DIR
@@ -31,6 +35,11 @@ constexpr const char* kUsage = R"(Usage: tidemaw [options]
   --record FILE         write the input of this run as a script
   --dump FILE           write the final state as JSON ("-" for standard output)
   --online              let headless runs download (off, so a run repeats exactly)
+  --fullscreen          play full screen (F11 or Alt+Enter switches)
+  --windowed            play in a window
+  --size WxH            window size in points (default: as last time, else 1280x720)
+  --no-vsync            do not wait for the display's refresh
+  --screenshot FILE     render --frames frames of --dt seconds, write the last one as PNG
   --log-level LEVEL     debug, info, warn or error (default warn on the terminal)
   --help                show this help
   --version             show the version
@@ -44,6 +53,12 @@ struct Args {
   double dt = 0.02;
   uint64_t seed = 1;
   std::string dataDir, content, input, record, dump, logLevel;
+  // Desktop front end.
+  std::optional<bool> fullscreen;
+  int width = 0, height = 0;
+  bool vsync = true;
+  bool framesGiven = false;
+  std::string screenshot;
 };
 
 [[noreturn]] void usageError(const std::string& message) {
@@ -66,7 +81,8 @@ Args parse(int argc, char** argv) {
   std::map<std::string_view, std::string*> strings = {{"--scene", &a.scene},     {"--data-dir", &a.dataDir},
                                                       {"--content", &a.content}, {"--input", &a.input},
                                                       {"--record", &a.record},   {"--dump", &a.dump},
-                                                      {"--log-level", &a.logLevel}};
+                                                      {"--log-level", &a.logLevel},
+                                                      {"--screenshot", &a.screenshot}};
   for (int i = 1; i < argc; ++i) {
     std::string_view flag = argv[i];
     auto value = [&]() -> std::string_view {
@@ -86,7 +102,21 @@ Args parse(int argc, char** argv) {
     } else if (auto it = strings.find(flag); it != strings.end()) {
       *it->second = std::string(value());
       if (it->second->empty()) usageError(std::string(flag) + " needs a value");
+    } else if (flag == "--fullscreen") {
+      a.fullscreen = true;
+    } else if (flag == "--windowed") {
+      a.fullscreen = false;
+    } else if (flag == "--no-vsync") {
+      a.vsync = false;
+    } else if (flag == "--size") {
+      const std::string_view v = value();
+      const std::size_t x = v.find('x');
+      if (x == std::string_view::npos) usageError("--size is WIDTHxHEIGHT, e.g. 1280x720");
+      a.width = number<int>(flag, v.substr(0, x));
+      a.height = number<int>(flag, v.substr(x + 1));
+      if (a.width < 64 || a.height < 64 || a.width > 16384 || a.height > 16384) usageError("--size is 64x64 to 16384x16384");
     } else if (flag == "--frames") {
+      a.framesGiven = true;
       a.frames = number<long>(flag, value());
       if (a.frames < 0) usageError("--frames is not negative");
     } else if (flag == "--dt") {
@@ -98,6 +128,7 @@ Args parse(int argc, char** argv) {
       usageError("unknown option \"" + std::string(flag) + "\"");
     }
   }
+  if (a.headless && !a.screenshot.empty()) usageError("--screenshot draws a frame; leave out --headless");
   return a;
 }
 
@@ -139,10 +170,6 @@ int main(int argc, char** argv) {
     eng::log::setLevel(std::min(it->second, eng::LogLevel::Info));
     eng::log::setStderrLevel(it->second);
   }
-  if (!args.headless) {
-    std::fprintf(stderr, "tidemaw: this build has no desktop front end yet; run with --headless\n");
-    return 2;
-  }
   const std::filesystem::path content = args.content.empty() ? std::filesystem::path(TIDEMAW_CONTENT_DIR) : std::filesystem::path(args.content);
   if (!std::filesystem::is_directory(content)) {
     std::fprintf(stderr, "tidemaw: no content folder at %s\n", content.string().c_str());
@@ -156,6 +183,29 @@ int main(int argc, char** argv) {
       return 1;
     }
     script = std::move(parsed.script);
+  }
+
+  if (!args.headless) {
+#if TIDEMAW_DESKTOP
+    eng::DesktopOptions d;
+    d.content = content;
+    d.dataDir = args.dataDir;
+    d.scene = args.scene;
+    d.seed = args.seed;
+    d.script = std::move(script);
+    d.fullscreen = args.fullscreen;
+    d.width = args.width;
+    d.height = args.height;
+    d.vsync = args.vsync;
+    d.online = args.online;
+    d.screenshot = args.screenshot;
+    d.frames = args.framesGiven ? args.frames : 60;
+    d.dt = args.dt;
+    return eng::runDesktop(std::move(d));
+#else
+    std::fprintf(stderr, "tidemaw: this build has no desktop front end; run with --headless\n");
+    return 2;
+#endif
   }
 
   eng::Engine engine(eng::EngineOptions{content, args.dataDir, args.seed, true});

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <stb_image.h>
@@ -92,7 +94,36 @@ TEST_F(RenderSandbox, DaySkyOverGroundAndModelsAndHud) {
   EXPECT_NEAR(button.b, 0xBC, 12);
   // Models were drawn, and some parts were off screen and skipped.
   EXPECT_GT(window_.renderer().stats().partsDrawn, 20);
+  EXPECT_GT(window_.renderer().stats().partsCulled, 0) << "partsDrawn " << window_.renderer().stats().partsDrawn;
   EXPECT_GT(window_.renderer().stats().triangles, 5000u);
+}
+
+TEST_F(RenderSandbox, TurningTheCameraAwayCullsEveryPart) {
+  frame();
+  const int drawn = window_.renderer().stats().partsDrawn;
+  // Straight up at the sky: no model part can be in view.
+  sim_->find("MainCamera")->transform().setEulerAngles({-90, 0, 0});
+  const auto rgba = frame();
+  EXPECT_EQ(window_.renderer().stats().partsDrawn, 0);
+  EXPECT_GE(window_.renderer().stats().partsCulled, drawn);
+  const Mean all = mean(rgba, kW, 100, kW, 20, kH - 30);
+  EXPECT_GT(all.b, all.g);  // sky fills the frame
+}
+
+TEST_F(RenderSandbox, ShadowsDarkenTheGroundOnlyWhereSomethingStands) {
+  const auto shadowed = frame();
+  sim_->engine().module<eng::RenderModule>()->settings().shadows = false;
+  const auto plain = frame();
+  // Count pixels the shadow pass made clearly darker: some, but a small part of the frame.
+  int darker = 0, lighter = 0;
+  for (std::size_t i = 0; i < plain.size(); i += 4) {
+    const int d = int(plain[i + 1]) - int(shadowed[i + 1]);
+    darker += d > 20;
+    lighter += d < -20;
+  }
+  EXPECT_GT(darker, 20);
+  EXPECT_LT(darker, kW * kH / 10);
+  EXPECT_EQ(lighter, 0);
 }
 
 TEST_F(RenderSandbox, NightIsDarkerThanDay) {
@@ -123,6 +154,30 @@ TEST(RenderScreenshot, CommandLineWritesAPngOfTheAskedSize) {
   const unsigned char* top = pixels + (2 * 160 + 150) * 4;
   EXPECT_GT(int(top[2]), int(top[0]));
   stbi_image_free(pixels);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderScreenshot, UnwritablePathOrUnknownSceneFailsWithOneMessage) {
+  test::TempDir dir;
+  struct Case {
+    std::string out, scene, message;
+  } cases[] = {
+      {(dir.path() / "no" / "such" / "folder.png").string(), "sandbox", "cannot write"},
+      {(dir.path() / "shot.png").string(), "nowhere", "nowhere"},
+  };
+  for (const Case& c : cases) {
+    const auto log = dir.path() / "out.txt";
+    const std::string cmd = std::string("SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} '") + TIDEMAW_BINARY + "' --screenshot '" +
+                            c.out + "' --frames 1 --scene " + c.scene + " --size 96x64 --data-dir '" +
+                            (dir.path() / "data").string() + "' > '" + log.string() + "' 2>&1";
+    EXPECT_NE(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(c.message), std::string::npos) << text;
+  }
 }
 
 }  // namespace

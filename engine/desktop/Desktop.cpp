@@ -1,0 +1,156 @@
+#include "engine/desktop/Desktop.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <SDL.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/JsonText.h"
+#include "engine/core/Log.h"
+#include "engine/desktop/DesktopModule.h"
+#include "engine/desktop/GlWindow.h"
+#include "engine/desktop/Screenshot.h"
+#include "engine/desktop/SdlInput.h"
+#include "engine/platform/WebModule.h"
+#include "engine/render/RenderModule.h"
+#include "engine/ui/UiModule.h"
+
+namespace eng {
+
+namespace {
+
+constexpr const char* kPrefWidth = "display.width";
+constexpr const char* kPrefHeight = "display.height";
+constexpr const char* kPrefFullscreen = "display.fullscreen";
+
+// Window and UI follow the drawable size: the layout is in pixels.
+void syncSize(GlWindow& w, Engine& engine, float& pointScale) {
+  int pw, ph, dw, dh;
+  w.sizes(pw, ph, dw, dh);
+  w.renderer().setViewport(dw, dh);
+  pointScale = pw > 0 ? float(dw) / float(pw) : 1.0f;
+  if (UiModule* ui = engine.module<UiModule>()) ui->setScreenSize({float(dw), float(dh)});
+}
+
+std::string firstScene(const std::filesystem::path& content) {
+  Json project;
+  std::string error;
+  if (readJsonFile(content / "project.json", project, error) && project.is_object() &&
+      project.value("firstScene", Json()).is_string()) {
+    return project["firstScene"].get<std::string>();
+  }
+  return "menu";
+}
+
+}  // namespace
+
+int runDesktop(DesktopOptions o) {
+  const bool shot = !o.screenshot.empty();
+  // Screenshots are silent and repeatable: no sound device, same frames every time.
+  Engine engine(EngineOptions{o.content, o.dataDir, o.seed, true, shot});
+  if (shot && !o.online) web().setOffline(true);
+  engine.setInputScript(std::move(o.script));
+
+  WindowOptions wo;
+  Prefs& prefs = engine.prefs();
+  wo.width = o.width > 0 ? o.width : std::clamp(prefs.getInt(kPrefWidth, 1280), 320, 7680);
+  wo.height = o.height > 0 ? o.height : std::clamp(prefs.getInt(kPrefHeight, 720), 240, 4320);
+  wo.fullscreen = shot ? false : o.fullscreen.value_or(prefs.getInt(kPrefFullscreen, 0) != 0);
+  wo.vsync = o.vsync && !shot;
+  wo.hidden = shot;
+  GlWindow window;
+  std::string error;
+  if (!window.open(wo, error)) {
+    std::fprintf(stderr, "tidemaw: %s\n", error.c_str());
+    return 1;
+  }
+  RenderModule* render = engine.module<RenderModule>();
+  if (render) render->attach(&window.renderer());
+  float pointScale = 1;
+  syncSize(window, engine, pointScale);
+
+  const std::string sceneName = o.scene.empty() ? firstScene(o.content) : o.scene;
+  if (!engine.loadScene(sceneName, &error)) {
+    std::fprintf(stderr, "tidemaw: %s\n", error.c_str());
+    if (render) render->attach(nullptr);
+    return 1;
+  }
+
+  if (shot) {
+    for (long i = 0; i < o.frames; ++i) {
+      SDL_Event e;
+      while (SDL_PollEvent(&e)) {}
+      engine.frame(float(o.dt));
+    }
+    if (o.frames == 0) window.renderer().draw(engine);
+    std::vector<uint8_t> rgba;
+    window.renderer().readPixels(rgba);
+    const int status = writePng(o.screenshot, window.renderer().width(), window.renderer().height(), rgba, error) ? 0 : 1;
+    if (status) std::fprintf(stderr, "tidemaw: %s\n", error.c_str());
+    if (render) render->attach(nullptr);
+    return status;
+  }
+
+  SdlInput keys;
+  bool running = true, minimised = false, focused = true;
+  auto handleEvents = [&] {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      if (e.type == SDL_QUIT) running = false;
+      else if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED: syncSize(window, engine, pointScale); break;
+          case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
+          case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_SHOWN: minimised = false; break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; keys.releaseAll(engine.input()); break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
+          default: break;
+        }
+      } else if (e.type == SDL_KEYDOWN && !e.key.repeat &&
+                 (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+        window.setFullscreen(!window.fullscreen());
+        prefs.setInt(kPrefFullscreen, window.fullscreen() ? 1 : 0);
+        syncSize(window, engine, pointScale);
+      } else {
+        keys.handle(e, engine.input(), pointScale);
+      }
+    }
+  };
+  // Stepping frames take their events inside the frame (see DesktopModule); idle turns here.
+  DesktopModule* desk = engine.module<DesktopModule>();
+  if (desk) desk->pump = handleEvents;
+  Uint64 last = SDL_GetPerformanceCounter();
+  const double ticks = double(SDL_GetPerformanceFrequency());
+  bool stepping = true;
+  while (running) {
+    if (!stepping || !desk) handleEvents();
+    if (!running) break;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double real = double(now - last) / ticks;
+    last = now;
+    const LoopTurn turn = planTurn(minimised, focused, real);
+    stepping = turn.step;
+    if (!turn.step) {
+      window.renderer().draw(engine);
+      window.swap();
+      SDL_Delay(Uint32(turn.waitSeconds * 1000));
+      last = SDL_GetPerformanceCounter();  // the time away is not game time
+      continue;
+    }
+    engine.frame(turn.dt);
+    window.swap();
+  }
+  if (desk) desk->pump = nullptr;
+  if (!window.fullscreen()) {
+    int pw, ph, dw, dh;
+    window.sizes(pw, ph, dw, dh);
+    prefs.setInt(kPrefWidth, pw);
+    prefs.setInt(kPrefHeight, ph);
+  }
+  prefs.save();
+  if (render) render->attach(nullptr);
+  return 0;
+}
+
+}  // namespace eng

@@ -1,0 +1,59 @@
+#pragma once
+// The render module: the frame's look (sky, light, fog) from the scene's "settings.render"
+// and the sky presets, the live cameras and water planes. It draws nothing by itself: the
+// desktop front end attaches a Renderer (with a GL context), which the render hook then runs.
+// Headless runs never attach one, so the module costs nothing there.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Module.h"
+#include "engine/core/Object.h"
+#include "engine/render/RenderSettings.h"
+
+namespace eng {
+
+class Engine;
+class Camera;
+class WaterPlane;
+class Renderer;
+
+class RenderModule : public Module {
+ public:
+  explicit RenderModule(Engine& engine);
+  ~RenderModule() override;
+  static RenderModule* current();
+
+  void render() override;
+  void sceneLoaded(const Json& settings) override;
+
+  const RenderSettings& settings() const { return settings_; }
+  RenderSettings& settings() { return settings_; }
+  // Switches to a preset of content/render/skies.json; false (one log line, nothing changed)
+  // for an unknown name.
+  bool setSky(std::string_view name);
+  std::vector<std::string> skyNames() const;
+
+  // The first live camera in the order they came live; null when there is none.
+  Camera* camera() const;
+  const std::vector<WaterPlane*>& waters() const { return waters_; }
+
+  void attach(Renderer* renderer) { renderer_ = renderer; }
+  Renderer* renderer() const { return renderer_; }
+
+  void addCamera(Camera* c);
+  void removeCamera(Camera* c);
+  void addWater(WaterPlane* w);
+  void removeWater(WaterPlane* w);
+
+ private:
+  void loadPresets();
+  Engine& engine_;
+  Json presets_ = Json::object();
+  RenderSettings settings_;
+  std::vector<Camera*> cameras_;
+  std::vector<WaterPlane*> waters_;
+  Renderer* renderer_ = nullptr;
+};
+
+}  // namespace eng

@@ -11,7 +11,8 @@
 #include "engine/desktop/DesktopModule.h"
 #include "engine/desktop/GlWindow.h"
 #include "engine/desktop/Screenshot.h"
-#include "engine/desktop/SdlInput.h"
+#include "engine/desktop/InputMapper.h"
+#include "engine/desktop/Settings.h"
 #include "engine/platform/WebModule.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/UiModule.h"
@@ -19,10 +20,6 @@
 namespace eng {
 
 namespace {
-
-constexpr const char* kPrefWidth = "display.width";
-constexpr const char* kPrefHeight = "display.height";
-constexpr const char* kPrefFullscreen = "display.fullscreen";
 
 // Window and UI follow the drawable size: the layout is in pixels.
 void syncSize(GlWindow& w, Engine& engine, float& pointScale) {
@@ -52,12 +49,14 @@ int runDesktop(DesktopOptions o) {
   if (shot && !o.online) web().setOffline(true);
   engine.setInputScript(std::move(o.script));
 
+  // Window, vsync and bindings come from the settings file; the command line wins for a run.
+  const std::filesystem::path settingsFile = Settings::fileIn(engine.paths());
+  Settings settings = shot ? Settings() : Settings::load(settingsFile);
   WindowOptions wo;
-  Prefs& prefs = engine.prefs();
-  wo.width = o.width > 0 ? o.width : std::clamp(prefs.getInt(kPrefWidth, 1280), 320, 7680);
-  wo.height = o.height > 0 ? o.height : std::clamp(prefs.getInt(kPrefHeight, 720), 240, 4320);
-  wo.fullscreen = shot ? false : o.fullscreen.value_or(prefs.getInt(kPrefFullscreen, 0) != 0);
-  wo.vsync = o.vsync && !shot;
+  wo.width = o.width > 0 ? o.width : settings.width;
+  wo.height = o.height > 0 ? o.height : settings.height;
+  wo.fullscreen = shot ? false : o.fullscreen.value_or(settings.fullscreen);
+  wo.vsync = o.vsync && settings.vsync && !shot;
   wo.hidden = shot;
   GlWindow window;
   std::string error;
@@ -92,28 +91,42 @@ int runDesktop(DesktopOptions o) {
     return status;
   }
 
-  SdlInput keys;
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log::warn(std::string("no gamepads: ") + SDL_GetError());
+  InputMapper::addMappingsFromEnvironment();
+  InputMapper keys(engine.input(), settings.bindings);
+  auto syncMapper = [&] {
+    int pw, ph, dw, dh;
+    window.sizes(pw, ph, dw, dh);
+    keys.setWindowSize(pw, ph);
+    keys.setPointScale(pointScale);
+  };
+  syncMapper();
   bool running = true, minimised = false, focused = true;
   auto handleEvents = [&] {
+    keys.beginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) running = false;
       else if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED: syncSize(window, engine, pointScale); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            syncSize(window, engine, pointScale);
+            syncMapper();
+            break;
           case SDL_WINDOWEVENT_MINIMIZED: minimised = true; break;
           case SDL_WINDOWEVENT_RESTORED: case SDL_WINDOWEVENT_SHOWN: minimised = false; break;
-          case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; keys.releaseAll(engine.input()); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST: focused = false; keys.releaseAll(); break;
           case SDL_WINDOWEVENT_FOCUS_GAINED: focused = true; break;
           default: break;
         }
       } else if (e.type == SDL_KEYDOWN && !e.key.repeat &&
                  (e.key.keysym.sym == SDLK_F11 || (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
         window.setFullscreen(!window.fullscreen());
-        prefs.setInt(kPrefFullscreen, window.fullscreen() ? 1 : 0);
+        settings.fullscreen = window.fullscreen();
         syncSize(window, engine, pointScale);
+        syncMapper();
       } else {
-        keys.handle(e, engine.input(), pointScale);
+        keys.handle(e);
       }
     }
   };
@@ -145,10 +158,11 @@ int runDesktop(DesktopOptions o) {
   if (!window.fullscreen()) {
     int pw, ph, dw, dh;
     window.sizes(pw, ph, dw, dh);
-    prefs.setInt(kPrefWidth, pw);
-    prefs.setInt(kPrefHeight, ph);
+    settings.width = std::clamp(pw, Settings::kMinWidth, Settings::kMaxSide);
+    settings.height = std::clamp(ph, Settings::kMinHeight, Settings::kMaxSide);
   }
-  prefs.save();
+  settings.save(settingsFile);
+  engine.prefs().save();
   if (render) render->attach(nullptr);
   return 0;
 }

@@ -6,7 +6,7 @@
 
 #include "engine/core/Simulation.h"
 #include "engine/desktop/DesktopModule.h"
-#include "engine/desktop/SdlInput.h"
+#include "engine/desktop/InputMapper.h"
 #include "engine/ui/UiModule.h"
 
 namespace {
@@ -34,7 +34,8 @@ class DesktopInput : public ::testing::Test {
     desk_ = sim_.engine().module<eng::DesktopModule>();
     ASSERT_NE(desk_, nullptr);
     desk_->pump = [this] {
-      for (const SDL_Event& e : queue_) keys_.handle(e, sim_.engine().input(), 1.0f);
+      keys_.beginFrame();
+      for (const SDL_Event& e : queue_) keys_.handle(e);
       queue_.clear();
     };
   }
@@ -42,7 +43,7 @@ class DesktopInput : public ::testing::Test {
 
   eng::Simulation sim_{eng::SimulationOptions{TIDEMAW_CONTENT_DIR, {}}};
   eng::DesktopModule* desk_ = nullptr;
-  eng::SdlInput keys_;
+  eng::InputMapper keys_{sim_.engine().input(), eng::Bindings::defaults()};
   std::vector<SDL_Event> queue_;
 };
 
@@ -59,7 +60,7 @@ TEST_F(DesktopInput, KeysGiveEdgesAndAxesForTheFrameTheyCameIn) {
   sim_.step(1);
   EXPECT_TRUE(in.buttonUp("Jump"));
   EXPECT_FLOAT_EQ(in.axisRaw("Horizontal"), 0);  // both held: they cancel
-  keys_.releaseAll(in);
+  keys_.releaseAll();
   EXPECT_FLOAT_EQ(in.axisRaw("Horizontal"), 0);
   EXPECT_FALSE(in.button("Jump"));
 }

@@ -10,13 +10,16 @@ PKGS_CORE := build-essential cmake ninja-build pkg-config libglm-dev nlohmann-js
              libgtest-dev libbenchmark-dev libbullet-dev libopenal-dev libcurl4-openssl-dev libstb-dev libsdl2-dev \
              libgl-dev libegl1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
 
-.PHONY: deps play test bench sanitize build clean help
+PREFIX ?= /usr/local
+
+.PHONY: deps play test bench sanitize build install clean help
 
 help:
 	@echo "make play      build and run the game"
 	@echo "make test      build and run every test"
 	@echo "make bench     build and run the benchmarks"
 	@echo "make sanitize  ASan + UBSan build running the tests"
+	@echo "make install   install the game, its content, desktop entry and icon (PREFIX=/usr/local)"
 
 # Installs only what is missing, so a ready machine pays one dpkg query.
 deps:
@@ -57,6 +60,9 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf build build-bench build-asan

@@ -158,6 +158,18 @@ std::string firstScene(const std::filesystem::path& content) {
   return "menu";
 }
 
+// An installed game keeps its content beside the binary (PREFIX/share/tidemaw/content); a
+// build tree uses the source folder it was built from.
+std::filesystem::path defaultContent() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const std::filesystem::path installed = exe.parent_path().parent_path() / "share" / "tidemaw" / "content";
+    if (std::filesystem::is_directory(installed, ec)) return installed;
+  }
+  return TIDEMAW_CONTENT_DIR;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,7 +182,7 @@ int main(int argc, char** argv) {
     eng::log::setLevel(std::min(it->second, eng::LogLevel::Info));
     eng::log::setStderrLevel(it->second);
   }
-  const std::filesystem::path content = args.content.empty() ? std::filesystem::path(TIDEMAW_CONTENT_DIR) : std::filesystem::path(args.content);
+  const std::filesystem::path content = args.content.empty() ? defaultContent() : std::filesystem::path(args.content);
   if (!std::filesystem::is_directory(content)) {
     std::fprintf(stderr, "tidemaw: no content folder at %s\n", content.string().c_str());
     return 1;

@@ -63,12 +63,6 @@ class Engine {
   void frame(float dt);
 
   template <class M>
-  M* addModule(std::unique_ptr<M> m) {
-    M* raw = m.get();
-    modules_.push_back(std::move(m));
-    return raw;
-  }
-  template <class M>
   M* module() const {
     for (const auto& m : modules_) {
       if (auto* x = dynamic_cast<M*>(m.get())) return x;

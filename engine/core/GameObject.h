@@ -153,10 +153,10 @@ T* GameObject::getComponentInParent() const {
 
 template <class T>
 T* GameObject::addComponent() {
-  return static_cast<T*>(addComponent(Registry::instance().kindOf(typeid(T))
-                                          ? Registry::instance().kindOf(typeid(T))
-                                          : Registry::instance().anonymousKind(typeid(T), typeid(T).name(), detail::callbackMask<T>(),
-                                                                               detail::factory<T>())));
+  Registry& r = Registry::instance();
+  const ComponentKind* k = r.kindOf(typeid(T));
+  if (!k) k = r.anonymousKind(typeid(T), typeid(T).name(), detail::callbackMask<T>(), detail::factory<T>());
+  return static_cast<T*>(addComponent(k));
 }
 
 template <class T>

@@ -11,7 +11,7 @@
 #include "engine/desktop/GlWindow.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelModule.h"
-#include "engine/render/RenderModule.h"
+#include "engine/view/RenderModule.h"
 
 namespace {
 

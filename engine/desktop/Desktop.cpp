@@ -14,7 +14,7 @@
 #include "engine/desktop/InputMapper.h"
 #include "engine/desktop/Settings.h"
 #include "engine/platform/WebModule.h"
-#include "engine/render/RenderModule.h"
+#include "engine/view/RenderModule.h"
 #include "engine/ui/UiModule.h"
 
 namespace eng {

@@ -14,6 +14,7 @@
 #include "engine/core/Object.h"
 #include "engine/model/Mesh.h"
 #include "engine/render/GlFunctions.h"
+#include "engine/view/RenderModule.h"
 #include "engine/render/UiText.h"
 
 namespace eng {
@@ -32,7 +33,7 @@ struct CameraView {
   vec3 position{0, 0, 0};
 };
 
-class Renderer {
+class Renderer : public FrameDrawer {
  public:
   Renderer();
   ~Renderer();
@@ -46,7 +47,7 @@ class Renderer {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  void draw(Engine& engine);
+  void draw(Engine& engine) override;
   const RenderStats& stats() const { return stats_; }
   // The view the last frame was drawn with (for tests and tools).
   static CameraView cameraView(Engine& engine, float aspect);

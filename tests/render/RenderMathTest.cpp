@@ -5,7 +5,7 @@
 
 #include "engine/desktop/Desktop.h"
 #include "engine/render/Frustum.h"
-#include "engine/render/RenderSettings.h"
+#include "engine/view/RenderSettings.h"
 #include "engine/render/TerrainMesh.h"
 #include "tests/support/TestKinds.h"
 

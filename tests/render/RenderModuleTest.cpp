@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Simulation.h"
-#include "engine/render/Camera.h"
-#include "engine/render/RenderModule.h"
+#include "engine/view/Camera.h"
+#include "engine/view/RenderModule.h"
 #include "tests/support/TestKinds.h"
 
 namespace {

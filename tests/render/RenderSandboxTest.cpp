@@ -11,7 +11,7 @@
 
 #include "engine/core/Simulation.h"
 #include "engine/desktop/GlWindow.h"
-#include "engine/render/RenderModule.h"
+#include "engine/view/RenderModule.h"
 #include "tests/support/TestKinds.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/render/RenderSettings.h"
+#include "engine/view/RenderSettings.h"
 
 #include <cmath>
 #include <cstdio>

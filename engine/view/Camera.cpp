@@ -1,7 +1,7 @@
-#include "engine/render/Camera.h"
+#include "engine/view/Camera.h"
 
 #include "engine/core/Describe.h"
-#include "engine/render/RenderModule.h"
+#include "engine/view/RenderModule.h"
 
 namespace eng {
 

@@ -1,11 +1,10 @@
-#include "engine/render/RenderModule.h"
+#include "engine/view/RenderModule.h"
 
 #include <algorithm>
 
 #include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
-#include "engine/render/Renderer.h"
 
 namespace eng {
 

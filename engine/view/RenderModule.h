@@ -1,7 +1,7 @@
 #pragma once
 // The render module: the frame's look (sky, light, fog) from the scene's "settings.render"
 // and the sky presets, the live cameras and water planes. It draws nothing by itself: the
-// desktop front end attaches a Renderer (with a GL context), which the render hook then runs.
+// desktop front end attaches a FrameDrawer (with a GL context), which the render hook then runs.
 // Headless runs never attach one, so the module costs nothing there.
 #include <string>
 #include <string_view>
@@ -9,14 +9,19 @@
 
 #include "engine/core/Module.h"
 #include "engine/core/Object.h"
-#include "engine/render/RenderSettings.h"
+#include "engine/view/RenderSettings.h"
 
 namespace eng {
 
 class Engine;
 class Camera;
 class WaterPlane;
-class Renderer;
+// What draws a frame; the desktop front end's GL renderer is one.
+class FrameDrawer {
+ public:
+  virtual ~FrameDrawer() = default;
+  virtual void draw(Engine& engine) = 0;
+};
 
 class RenderModule : public Module {
  public:
@@ -38,8 +43,8 @@ class RenderModule : public Module {
   Camera* camera() const;
   const std::vector<WaterPlane*>& waters() const { return waters_; }
 
-  void attach(Renderer* renderer) { renderer_ = renderer; }
-  Renderer* renderer() const { return renderer_; }
+  void attach(FrameDrawer* renderer) { renderer_ = renderer; }
+  FrameDrawer* renderer() const { return renderer_; }
 
   void addCamera(Camera* c);
   void removeCamera(Camera* c);
@@ -53,7 +58,7 @@ class RenderModule : public Module {
   RenderSettings settings_;
   std::vector<Camera*> cameras_;
   std::vector<WaterPlane*> waters_;
-  Renderer* renderer_ = nullptr;
+  FrameDrawer* renderer_ = nullptr;
 };
 
 }  // namespace eng

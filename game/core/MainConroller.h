@@ -1,0 +1,44 @@
+#pragma once
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/ui/Text.h"
+
+class PlayerController;
+class MonoPull;
+class BotController;
+class PopupInfo;
+class NPCBehaviour;
+
+// Starts the play scene's logic in a fixed order and offers the scene-level operations that
+// buttons call. Fields for the mission controller, herd registry, tutorial and win screen join
+// as those kinds land.
+class MainConroller : public eng::Component {
+ public:
+  static inline eng::Ref<MainConroller> Instance;
+  static constexpr const char* kPlayScene = "Zividav Azorazi";
+  static constexpr const char* kMenuScene = "menu";
+
+  eng::Ref<PlayerController> player;
+  eng::Ref<MonoPull> pull;
+  eng::Ref<BotController> spawn_controller;
+  eng::Ref<PopupInfo> popup;
+  eng::Ref<eng::Text> gold;
+  eng::Ref<eng::GameObject> tutorialObj;
+  eng::Ref<eng::GameObject> lose_screen;
+
+  void awake() override;  // the starting sequence
+  void RewardForKill(NPCBehaviour* sender);
+  // The mission-complete handler (on the mission controller's OnComplete once missions land);
+  // WinMission is its body with the current mission's reward.
+  void OnMissionComplete();
+  void WinMission(int reward);
+  void Pause();
+  void Play();
+  void Restart();
+  void Menu();
+  void NextLevel();
+  void LoadLast();
+  void ResetPlayerData();
+  void UpdateGoldLabel();
+};

@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Routine.h"
+#include "engine/ui/TextMesh.h"
+
+// A floating label from the pool's "Popup" kind: rises, faces the camera, fades, returns itself.
+class InGamePopup : public eng::Component {
+ public:
+  eng::Ref<eng::TextMesh> text;
+  float TTL = 1.5f;
+  float speed = 2;
+  float fade_time = 1;
+  eng::Color color{1, 1, 1, 1};
+  float special_ttl = 0;
+
+  void Show(eng::vec3 point, eng::Color col, const std::string& val, float ttl);
+  eng::Routine cr_Flash();
+};

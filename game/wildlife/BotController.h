@@ -1,0 +1,58 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Routine.h"
+
+class MonoPull;
+class NPCBehaviour;
+class Food;
+
+// Keeps wild animals around the player: spawns from the pool on a ring on open ground, takes
+// back the far and the eaten, re-raises their deaths and meals.
+class BotController : public eng::Component {
+ public:
+  struct NPCNode {
+    eng::Ref<eng::GameObject> obj;
+    std::string pull_key;
+    bool inited = false;
+    eng::Ref<NPCBehaviour> npc;
+    NPCNode(eng::GameObject* o, std::string key);
+    eng::vec3 position() const;
+    NPCBehaviour* NPC() const { return npc.get(); }
+  };
+
+  static inline eng::Ref<BotController> Instance;
+  eng::Event<NPCBehaviour*> OnDeath;
+  eng::Event<NPCBehaviour*> OnInit;
+  eng::Event<NPCBehaviour*> OnSpawn;
+  eng::Event<NPCBehaviour*> OnEated;
+  float max_spawn_radius = 60;
+  float min_spawn_radius = 30;
+  float destroy_radius_sqr = 8100;
+  int max_objects = 10;
+  float respawn_cd = 1;
+  eng::LayerMask layer_mask;
+  eng::Ref<eng::GameObject> obj_with_allowed_layer;
+  std::vector<std::string> keys;
+  eng::Ref<MonoPull> pull;
+  std::vector<NPCNode*> objects_spawned;
+  std::vector<std::unique_ptr<NPCNode>> all_inited_npc;
+  eng::Ref<eng::Transform> player;
+  static constexpr float _aux_height = 200;
+
+  void Init();
+  void OnNPCDie(NPCBehaviour* sender);
+  void OnNPCEaten(Food* sender);
+  void OnNPCDestroy(NPCBehaviour* sender);
+  std::vector<NPCBehaviour*> GetSpawnedObjects() const;
+  eng::Routine cr_SpawnCD();
+  void Spawn();
+  eng::vec3 GetRndSpawnPosition(bool& error);
+  std::string GetRndObject();
+  void ReturnInPull(NPCNode* node);
+  void Clear();
+};

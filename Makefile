@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 # Packages for the headless engine, its tests and benchmarks.
 PKGS_CORE := build-essential cmake ninja-build pkg-config libglm-dev nlohmann-json3-dev \
              libgtest-dev libbenchmark-dev libbullet-dev libopenal-dev libcurl4-openssl-dev libstb-dev libsdl2-dev \
-             libgl-dev libegl1-mesa-dev libgl1-mesa-dri fonts-dejavu-core
+             libgl-dev libegl1-mesa-dev libgl1-mesa-dri fonts-dejavu-core xvfb xauth
 
 PREFIX ?= /usr/local
 

@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tidemaw: %s\n", error.c_str());
     return 1;
   }
-  for (long i = 0; i < args.frames; ++i) engine.frame(float(args.dt));
+  for (long i = 0; i < args.frames && !engine.app().quitRequested(); ++i) engine.frame(float(args.dt));
 
   int status = 0;
   if (!args.record.empty()) {

@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "engine/core/Simulation.h"
 #include "engine/desktop/GlWindow.h"
+#include "engine/render/GlFunctions.h"
 #include "engine/model/Model.h"
 #include "engine/model/ModelModule.h"
 #include "engine/view/RenderModule.h"
@@ -51,17 +53,26 @@ struct Sandbox {
   }
 };
 
+double processCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 void run(benchmark::State& state, int extraAnimals) {
   Sandbox s(extraAnimals);
   if (!s.sim) {
     state.SkipWithError(("no sandbox: " + s.error).c_str());
     return;
   }
+  const double cpu0 = processCpuSeconds();
   for (auto _ : state) {
     s.sim->step(1);  // the frame, its render included
     s.window.swap();
+    eng::gl::Finish();
   }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["all_threads_ms"] = (processCpuSeconds() - cpu0) * 1000 / double(state.iterations());
 }
 
 void BM_SandboxFrame(benchmark::State& state) { run(state, 0); }

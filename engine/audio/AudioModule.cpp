@@ -8,6 +8,7 @@
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/OpenAlBackend.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Time.h"
@@ -44,7 +45,7 @@ void AudioModule::useBackend(std::unique_ptr<AudioBackend> backend) {
   }
   voiced_.clear();
   backend_ = std::move(backend);
-  backend_->setListenerGain(listenerVolume_);
+  pushListenerGain();
 }
 
 std::shared_ptr<const AudioClip> AudioModule::clipAt(const std::string& folder, const std::string& name, bool* missing) {
@@ -107,18 +108,48 @@ std::vector<Asset<AudioClip>> AudioModule::loadAll(std::string_view folder) {
   return out;
 }
 
-void AudioModule::setListenerVolume(float volume) {
+bool AudioModule::setVolume(float& slot, float volume, const std::string& what) {
   if (!(volume == volume)) {
     char kept[32];
-    std::snprintf(kept, sizeof kept, "%g", double(listenerVolume_));
-    log::warn(std::string("audio: listener volume is not a number; kept at ") + kept);
-    return;
+    std::snprintf(kept, sizeof kept, "%g", double(slot));
+    log::warn("audio: " + what + " is not a number; kept at " + kept);
+    return false;
   }
-  listenerVolume_ = std::clamp(volume, 0.0f, 1.0f);
-  backend_->setListenerGain(listenerVolume_);
+  slot = std::clamp(volume, 0.0f, 1.0f);
+  return true;
+}
+
+void AudioModule::pushListenerGain() { backend_->setListenerGain(listenerVolume_ * masterVolume_); }
+
+void AudioModule::setListenerVolume(float volume) {
+  if (setVolume(listenerVolume_, volume, "listener volume")) pushListenerGain();
+}
+
+void AudioModule::setMasterVolume(float volume) {
+  if (setVolume(masterVolume_, volume, "master volume")) pushListenerGain();
+}
+
+void AudioModule::setGroupVolume(std::string_view group, float volume) {
+  auto it = std::find_if(groups_.begin(), groups_.end(), [&](const auto& g) { return g.first == group; });
+  if (it == groups_.end()) it = groups_.insert(groups_.end(), {std::string(group), 1.0f});
+  setVolume(it->second, volume, "volume of group \"" + std::string(group) + "\"");
+}
+
+float AudioModule::groupVolume(std::string_view group) const {
+  for (const auto& [name, v] : groups_) {
+    if (name == group) return v;
+  }
+  return 1.0f;
 }
 
 void AudioModule::play(AudioSource& s) {
+  // A misspelt group is heard at full volume whatever the settings say: say so once.
+  const bool known = std::any_of(groups_.begin(), groups_.end(), [&](const auto& g) { return g.first == s.group; });
+  if (!known && std::find(warnedGroups_.begin(), warnedGroups_.end(), s.group) == warnedGroups_.end()) {
+    warnedGroups_.push_back(s.group);
+    log::warn("audio: \"" + s.gameObject()->path() + "\" plays in group \"" + s.group +
+              "\", which has no volume setting; heard at full volume");
+  }
   if (s.voice_ < 0) {
     const int v = backend_->createVoice();
     if (v < 0) {

@@ -1,11 +1,13 @@
 #pragma once
 // The audio module: picks the output (OpenAL, or the null backend when headless or when no
 // device opens), loads clips by name from content/sound, gives playing sources their voices,
-// and holds the listener volume (0 mutes everything, as adverts do).
+// and holds the volumes: the listener volume (0 mutes everything, as adverts do), the
+// player's master volume over it, and a volume per source group ("effects", "music").
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
@@ -41,6 +43,15 @@ class AudioModule : public Module {
   // 0..1 over every source; values outside are clamped, a NaN is logged and ignored.
   void setListenerVolume(float volume);
   float listenerVolume() const { return listenerVolume_; }
+  // The player's overall setting, kept apart from the listener volume so that muting and
+  // unmuting for an advert leaves it alone. Heard: listener × master. Same clamping and NaN rule.
+  void setMasterVolume(float volume);
+  float masterVolume() const { return masterVolume_; }
+  // A volume per group of sources; "effects" and "music" exist from the start at 1, other
+  // names are added when first set. Playing sources take a change at the end of the frame.
+  void setGroupVolume(std::string_view group, float volume);
+  // 1 for a group never set.
+  float groupVolume(std::string_view group) const;
 
   // Sources that hold a voice now (they have played since they were last switched on).
   std::size_t voiceCount() const { return voiced_.size(); }
@@ -61,7 +72,13 @@ class AudioModule : public Module {
   std::unique_ptr<AudioBackend> backend_;
   std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> cache_;  // by "folder/name"
   std::vector<AudioSource*> voiced_;
+  bool setVolume(float& slot, float volume, const std::string& what);
+  void pushListenerGain();
+
   float listenerVolume_ = 1;
+  float masterVolume_ = 1;
+  std::vector<std::pair<std::string, float>> groups_{{"effects", 1.0f}, {"music", 1.0f}};
+  std::vector<std::string> warnedGroups_;  // unknown group names already logged
   bool warnedNoVoice_ = false;
 };
 

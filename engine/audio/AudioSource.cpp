@@ -17,6 +17,7 @@ TIDEMAW_COMPONENT(AudioSource) {
   d.field("mute", &AudioSource::mute);
   d.field("loop", &AudioSource::loop);
   d.field("playOnAwake", &AudioSource::playOnAwake);
+  d.field("group", &AudioSource::group);
   d.method("Play", &AudioSource::Play);
   d.method("Stop", &AudioSource::Stop);
 }
@@ -34,7 +35,7 @@ AudioModule* AudioSource::audioModule() {
 
 VoiceParams AudioSource::voiceParams() const {
   VoiceParams p;
-  p.gain = mute ? 0.0f : clampOr(volume, 0, 1, 1);
+  p.gain = mute ? 0.0f : clampOr(volume, 0, 1, 1) * (module_ ? module_->groupVolume(group) : 1.0f);
   p.pitch = clampOr(pitch, kMinPitch, kMaxPitch, 1);
   p.loop = loop;
   return p;

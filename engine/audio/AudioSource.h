@@ -2,7 +2,10 @@
 // A sound source on a scene object: plays its clip at its volume and pitch, once or looped.
 // Switching the source or its object off stops it; switching it on again plays from the
 // start when playOnAwake is set (and it has a clip). Sources are not positioned: every one
-// is heard alike.
+// is heard alike. Each source belongs to a volume group ("effects", "music"), so the player's
+// settings can turn one kind of sound down without touching the other.
+#include <string>
+
 #include "engine/audio/AudioBackend.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Asset.h"
@@ -20,6 +23,8 @@ class AudioSource : public Component {
   bool mute = false;  // silent, but the play position goes on
   bool loop = false;
   bool playOnAwake = true;
+  std::string group = "effects";  // the volume group it is heard in
+
 
   // From the start of the clip (again, if it is playing). A switched-off source or one
   // without a clip does nothing but log it, once.
@@ -29,7 +34,7 @@ class AudioSource : public Component {
   // Seconds into the clip; 0 when not playing.
   float time() const;
 
-  // What the voice gets: mute and clamping applied, read every frame.
+  // What the voice gets: mute, clamping and the group's volume applied, read every frame.
   VoiceParams voiceParams() const;
 
   void onEnable() override;

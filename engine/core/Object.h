@@ -62,4 +62,31 @@ class Ref {
   uint32_t generation_ = 0;  // 0 = null
 };
 
+class Transform;
+
+// A transform is held through its object (a transform is not an Object of its own): reads as
+// null once that object is gone. Scene files name the object's path.
+template <>
+class Ref<Transform> {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(Transform* t);  // NOLINT: implicit like a pointer
+
+  Transform* get() const;
+  Transform* operator->() const { return get(); }
+  Transform& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool alive() const { return get() != nullptr; }
+  void reset() { index_ = generation_ = 0; }
+
+  friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
+  friend bool operator==(const Ref& a, std::nullptr_t) { return a.get() == nullptr; }
+  friend bool operator==(const Ref& a, const Transform* b) { return a.get() == b; }
+
+ private:
+  uint32_t index_ = 0;       // of the owning object
+  uint32_t generation_ = 0;  // 0 = null
+};
+
 }  // namespace eng

@@ -416,6 +416,24 @@ const TypeInfo* TypeOf<Color>::get() {
   return &t;
 }
 
+const TypeInfo* TypeOf<Ref<Transform>>::get() {
+  static const TypeInfo t{TypeKind::ObjectRef, "object", nullptr,
+                          [](void* v, const Json& j, ReadContext& ctx) {
+                            GameObject* go = detail::findRefObject(j, ctx);
+                            *static_cast<Ref<Transform>*>(v) = go ? &go->transform() : nullptr;
+                          },
+                          [](const void* v) -> Json {
+                            Transform* t = static_cast<const Ref<Transform>*>(v)->get();
+                            return t ? Json(t->gameObject()->path()) : Json(nullptr);
+                          },
+                          [](void* d, const void* s, const CopyContext& ctx) {
+                            Transform* t = static_cast<const Ref<Transform>*>(s)->get();
+                            GameObject* go = ctx.remap(t ? t->gameObject() : nullptr);
+                            *static_cast<Ref<Transform>*>(d) = go ? &go->transform() : nullptr;
+                          }};
+  return &t;
+}
+
 const TypeInfo* TypeOf<Ref<GameObject>>::get() {
   static const TypeInfo t{TypeKind::ObjectRef, "object", nullptr,
                           [](void* v, const Json& j, ReadContext& ctx) {

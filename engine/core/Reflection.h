@@ -181,6 +181,7 @@ TIDEMAW_BASIC_TYPE(vec4)
 TIDEMAW_BASIC_TYPE(quat)
 TIDEMAW_BASIC_TYPE(Color)
 TIDEMAW_BASIC_TYPE(Ref<GameObject>)
+TIDEMAW_BASIC_TYPE(Ref<Transform>)  // written as its object's path
 TIDEMAW_BASIC_TYPE(Arg)  // null, number, string, bool or {"object": path}
 #undef TIDEMAW_BASIC_TYPE
 

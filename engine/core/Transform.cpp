@@ -17,6 +17,19 @@ float wrapDegrees(float d) {
 }
 }  // namespace
 
+Ref<Transform>::Ref(Transform* t) {
+  if (GameObject* go = t ? t->gameObject() : nullptr) {
+    index_ = go->handleIndex();
+    generation_ = go->handleGeneration();
+  }
+}
+
+Transform* Ref<Transform>::get() const {
+  if (generation_ == 0) return nullptr;
+  auto* go = static_cast<GameObject*>(detail::resolveHandle(index_, generation_));
+  return go ? &go->transform() : nullptr;
+}
+
 quat Transform::fromEuler(vec3 deg) {
   vec3 r = glm::radians(deg);
   return glm::angleAxis(r.y, vec3(0, 1, 0)) * glm::angleAxis(r.x, vec3(1, 0, 0)) * glm::angleAxis(r.z, vec3(0, 0, 1));

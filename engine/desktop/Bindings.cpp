@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -230,6 +231,23 @@ Bindings Bindings::merged(const Bindings& base, const json& j, const std::string
   }
   if (anyBad) *anyBad = bad;
   return out;
+}
+
+Bindings Bindings::fromFile(const Bindings& base, const std::filesystem::path& file, bool* anyBad) {
+  if (anyBad) *anyBad = false;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    log::info("input: no " + file.string() + "; the engine's default bindings only");
+    return base;
+  }
+  json j;
+  std::string error;
+  if (!readJsonFile(file, j, error)) {
+    if (anyBad) *anyBad = true;
+    log::warn("input: " + error + "; the engine's default bindings only");
+    return base;
+  }
+  return merged(base, j, file.filename().string(), anyBad);
 }
 
 }  // namespace eng

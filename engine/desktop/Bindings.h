@@ -3,6 +3,7 @@
 // codes, so the settings file stays readable: keys by SDL scancode name ("W", "Space", "Left" —
 // the physical position, whatever the layout), mouse buttons "left" "middle" "right" "x1" "x2",
 // gamepad controls by SDL's controller names ("a", "start", "leftx").
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ struct Bindings {
   // the log lines, e.g. "settings.json: bindings". `anyBad` is set when something was not taken.
   static Bindings merged(const Bindings& base, const nlohmann::json& j, const std::string& where,
                          bool* anyBad = nullptr);
+  // A game's own actions from a data file (content/input.json, comments allowed) in the same
+  // form, merged over `base`: the defaults a player's settings start from. A missing file is
+  // one log line and `base`; an unreadable one likewise; bad entries as in merged().
+  static Bindings fromFile(const Bindings& base, const std::filesystem::path& file, bool* anyBad = nullptr);
 };
 
 // Name checks shared with the mapper; canonical spelling out, "" when unknown.

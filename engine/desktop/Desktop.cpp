@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "engine/audio/AudioModule.h"
 #include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
@@ -30,6 +31,15 @@ void syncSize(GlWindow& w, Engine& engine, float& pointScale) {
   if (UiModule* ui = engine.module<UiModule>()) ui->setScreenSize({float(dw), float(dh)});
 }
 
+// Settings already refused bad values (each fell back with a log line); these are 0..1.
+void applyVolumes(Engine& engine, const Settings& s) {
+  AudioModule* audio = engine.module<AudioModule>();
+  if (!audio) return;
+  audio->setMasterVolume(s.masterVolume);
+  audio->setGroupVolume("effects", s.effectsVolume);
+  audio->setGroupVolume("music", s.musicVolume);
+}
+
 std::string firstScene(const std::filesystem::path& content) {
   Json project;
   std::string error;
@@ -51,7 +61,12 @@ int runDesktop(DesktopOptions o) {
 
   // Window, vsync and bindings come from the settings file; the command line wins for a run.
   const std::filesystem::path settingsFile = Settings::fileIn(engine.paths());
-  Settings settings = shot ? Settings() : Settings::load(settingsFile);
+  // What the player's file names wins; what it leaves out comes from the engine's bindings
+  // with the game's own (content/input.json) over them, which is also what first run writes.
+  Settings defaults;
+  defaults.bindings = Bindings::fromFile(Bindings::defaults(), o.content / "input.json");
+  Settings settings = shot ? defaults : Settings::load(settingsFile, defaults);
+  applyVolumes(engine, settings);
   WindowOptions wo;
   wo.width = o.width > 0 ? o.width : settings.width;
   wo.height = o.height > 0 ? o.height : settings.height;
@@ -153,6 +168,7 @@ int runDesktop(DesktopOptions o) {
     }
     engine.frame(turn.dt);
     window.swap();
+    if (engine.app().quitRequested()) running = false;
   }
   if (desk) desk->pump = nullptr;
   if (!window.fullscreen()) {

@@ -11,6 +11,8 @@ namespace eng {
 namespace {
 
 constexpr const char* kWheelAxis = "Mouse ScrollWheel";
+constexpr const char* kMouseXAxis = "Mouse X";
+constexpr const char* kMouseYAxis = "Mouse Y";
 constexpr const char* kKeyboard = "keyboard";
 constexpr const char* kMouse = "mouse";
 
@@ -119,6 +121,12 @@ void InputMapper::setPointScale(float scale) {
 }
 
 void InputMapper::beginFrame() {
+  if (deltaSet_) {
+    mouseDelta_ = glm::vec2(0.0f);
+    deltaSet_ = false;
+    input_.setAxis(kMouseXAxis, kMouse, 0.0f);
+    input_.setAxis(kMouseYAxis, kMouse, 0.0f);
+  }
   if (!wheelSet_) return;
   wheel_ = 0.0f;
   wheelSet_ = false;
@@ -158,7 +166,7 @@ void InputMapper::releaseAll() {
   for (int id : controllers_) {
     for (const auto& p : padAxes_) input_.setAxis(p.axis, padSource(id), 0.0f);
   }
-  if (wheelSet_) beginFrame();
+  if (wheelSet_ || deltaSet_) beginFrame();
   if (mouseHeld_ || touchActive_) input_.setPointer(false, input_.pointerPosition());
   mouseHeld_ = touchActive_ = false;
 }
@@ -216,6 +224,12 @@ void InputMapper::handle(const SDL_Event& e) {
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // the finger events carry touch
       mouse_ = glm::vec2(float(e.motion.x), float(e.motion.y)) * pointScale_;
       if (!touchActive_) input_.movePointer(mouse_);
+      if (e.motion.xrel != 0 || e.motion.yrel != 0) {
+        mouseDelta_ += glm::vec2(float(e.motion.xrel), -float(e.motion.yrel)) * (pointScale_ * kMouseStep);
+        deltaSet_ = true;
+        input_.setAxis(kMouseXAxis, kMouse, mouseDelta_.x);
+        input_.setAxis(kMouseYAxis, kMouse, mouseDelta_.y);
+      }
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {

@@ -2,7 +2,9 @@
 // Turns SDL events into eng::Input state through a Bindings table: keyboard, mouse, game
 // controllers (hot-plugged) and touch. Each device writes its own axis source ("keyboard",
 // "mouse", "gamepad#<id>") so one at rest never cancels another that is held. The stick's dead
-// zone is Input's (Input::axis); the mapper passes the raw reading. Main thread only.
+// zone is Input's (Input::axis); the mapper passes the raw reading. The mouse's movement in a
+// frame is the pair of axes "Mouse X" / "Mouse Y" (read them raw: a small move is no drift).
+// Main thread only.
 #include <SDL2/SDL.h>
 
 #include <map>
@@ -43,12 +45,15 @@ class SdlControllerPort : public ControllerPort {
 class InputMapper {
  public:
   static constexpr float kWheelStep = 0.1f;  // "Mouse ScrollWheel" per notch
+  // "Mouse X" / "Mouse Y" per pixel moved (right and up positive); Input clamps an axis to
+  // [-1, 1], so this keeps a quick 50-pixel flick in one frame whole.
+  static constexpr float kMouseStep = 0.02f;
 
   InputMapper(Input& input, Bindings bindings, std::unique_ptr<ControllerPort> port = nullptr);
   ~InputMapper();
 
   // Call at the start of each frame, after Input::beginFrame and before this frame's events:
-  // the wheel axis holds only what the wheel did during one frame.
+  // the wheel and mouse movement axes hold only what happened during one frame.
   void beginFrame();
   void handle(const SDL_Event& e);
 
@@ -111,6 +116,8 @@ class InputMapper {
   std::vector<int> controllers_;
   float wheel_ = 0.0f;
   bool wheelSet_ = false;
+  glm::vec2 mouseDelta_{0.0f};  // this frame's movement, in axis units
+  bool deltaSet_ = false;
   glm::vec2 mouse_{0.0f};
   glm::vec2 window_{1280.0f, 720.0f};
   float pointScale_ = 1.0f;

@@ -37,6 +37,10 @@ class Application {
   // Blocks until every opener started so far has exited; for tests and shutdown.
   void waitForChildren();
 
+  // Asks the main loop to end after the current frame.
+  void requestQuit() { quitRequested_ = true; }
+  bool quitRequested() const { return quitRequested_; }
+
  private:
   void reap(bool block);
 
@@ -44,6 +48,7 @@ class Application {
   bool development_;
   std::string openCommand_ = "xdg-open";
   std::vector<pid_t> children_;
+  bool quitRequested_ = false;
 };
 
 }  // namespace eng

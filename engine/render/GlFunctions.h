@@ -15,6 +15,7 @@
   X(PFNGLDEPTHMASKPROC, DepthMask)                                           \
   X(PFNGLDEPTHFUNCPROC, DepthFunc)                                           \
   X(PFNGLCULLFACEPROC, CullFace)                                             \
+  X(PFNGLFRONTFACEPROC, FrontFace)                                           \
   X(PFNGLPIXELSTOREIPROC, PixelStorei)                                       \
   X(PFNGLREADPIXELSPROC, ReadPixels)                                         \
   X(PFNGLREADBUFFERPROC, ReadBuffer)                                         \
@@ -50,7 +51,11 @@
   X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)                         \
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)               \
   X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                       \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                       \
+  X(PFNGLVERTEXATTRIB4FPROC, VertexAttrib4f)                                 \
+  X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray)             \
   X(PFNGLDRAWELEMENTSPROC, DrawElements)                                     \
+  X(PFNGLDRAWELEMENTSINSTANCEDPROC, DrawElementsInstanced)                   \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                         \
   X(PFNGLGENTEXTURESPROC, GenTextures)                                       \
   X(PFNGLBINDTEXTUREPROC, BindTexture)                                       \

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
@@ -15,10 +16,12 @@
 #include "engine/physics/TerrainCollider.h"
 #include "engine/view/Camera.h"
 #include "engine/render/Frustum.h"
+#include "engine/render/ModelMesh.h"
 #include "engine/view/RenderModule.h"
 #include "engine/render/RendererGl.h"
 #include "engine/render/Shaders.h"
 #include "engine/render/TerrainMesh.h"
+#include "engine/view/Vegetation.h"
 #include "engine/view/WaterPlane.h"
 #include "engine/ui/Texture.h"
 #include "engine/ui/UiModule.h"
@@ -38,6 +41,8 @@ Renderer::Renderer() = default;
 Renderer::~Renderer() {
   if (!gl::DeleteProgram) return;  // never initialised
   for (auto& [key, m] : meshes_) release(m);
+  for (auto& [key, v] : vegetation_) gl::DeleteBuffers(1, &v.buffer);
+  if (frameBuffer_) gl::DeleteBuffers(1, &frameBuffer_);
   for (auto& [key, t] : textures_) gl::DeleteTextures(1, &t.id);
   release(terrainMesh_);
   release(waterMesh_);
@@ -57,10 +62,13 @@ Renderer::~Renderer() {
 
 unsigned Renderer::program(const char* vertex, const char* fragment, std::string& error) const {
   const char* version = gles_ ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+  // World programs share the instance attributes and their placement.
+  const bool world = vertex == shaders::kMeshVertex || vertex == shaders::kDepthVertex;
   auto compile = [&](GLenum kind, const char* body) -> unsigned {
     const unsigned s = gl::CreateShader(kind);
-    const char* parts[2] = {version, body};
-    gl::ShaderSource(s, 2, parts, nullptr);
+    const bool common = world && kind == GL_VERTEX_SHADER;
+    const char* parts[3] = {version, common ? shaders::kInstanceCommon : "", body};
+    gl::ShaderSource(s, 3, parts, nullptr);
     gl::CompileShader(s);
     GLint ok = 0;
     gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -115,6 +123,7 @@ bool Renderer::init(gl::ProcGetter getter, bool gles, std::string& error) {
   if (quadProgram_) depthProgram_ = program(shaders::kDepthVertex, shaders::kDepthFragment, error);
   if (!depthProgram_) return false;
   if (!initShadows()) log::warn("render: no shadow map on this driver; drawing without shadows");
+  gl::GenBuffers(1, &frameBuffer_);
 
   // The sky: one triangle over the whole screen.
   const float tri[] = {-1, -1, 3, -1, -1, 3};
@@ -174,7 +183,7 @@ void Renderer::setViewport(int width, int height) {
   height_ = std::max(1, height);
 }
 
-Renderer::GpuMesh Renderer::upload(const Mesh& mesh) const {
+Renderer::GpuMesh Renderer::upload(const Mesh& mesh, bool instanced) const {
   GpuMesh g;
   if (mesh.empty() || mesh.normals.size() != mesh.positions.size() || mesh.colours.size() != mesh.positions.size()) return g;
   std::vector<float> v;
@@ -199,8 +208,17 @@ Renderer::GpuMesh Renderer::upload(const Mesh& mesh) const {
   gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
   gl::EnableVertexAttribArray(2);
   gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+  if (instanced) {
+    // Where the instances come from is set per draw (bindInstances); here only that they step per instance.
+    for (unsigned a = 3; a <= 6; ++a) {
+      gl::EnableVertexAttribArray(a);
+      gl::VertexAttribDivisor(a, 1);
+    }
+  }
   gl::BindVertexArray(0);
   g.count = int(mesh.indices.size());
+  g.boundsMin = mesh.boundsMin;
+  g.boundsMax = mesh.boundsMax;
   return g;
 }
 
@@ -211,15 +229,55 @@ void Renderer::release(GpuMesh& m) const {
   m = GpuMesh{};
 }
 
-const Renderer::GpuMesh* Renderer::meshFor(const std::shared_ptr<const Mesh>& mesh) {
+Renderer::GpuMesh* Renderer::meshFor(const std::shared_ptr<const Mesh>& mesh) {
   auto it = meshes_.find(mesh.get());
   if (it == meshes_.end()) {
-    GpuMesh g = upload(*mesh);
-    g.mesh = mesh;
+    GpuMesh g = upload(*mesh, true);
+    g.source = mesh;
     it = meshes_.emplace(mesh.get(), std::move(g)).first;
   }
   it->second.lastUsed = frame_;
   return it->second.count ? &it->second : nullptr;
+}
+
+Renderer::GpuMesh* Renderer::modelMeshFor(const std::shared_ptr<const ModelData>& model) {
+  if (!model) return nullptr;
+  auto it = meshes_.find(model.get());
+  if (it == meshes_.end()) {
+    GpuMesh g = upload(mergeModelAtRest(*model), true);
+    g.source = model;
+    it = meshes_.emplace(model.get(), std::move(g)).first;
+  }
+  it->second.lastUsed = frame_;
+  return it->second.count ? &it->second : nullptr;
+}
+
+Renderer::InstanceData Renderer::instance(const glm::mat4& m, Color tint) {
+  InstanceData d;
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 4; ++c) d.rows[r * 4 + c] = m[c][r];
+  }
+  d.tint[0] = tint.r;
+  d.tint[1] = tint.g;
+  d.tint[2] = tint.b;
+  d.tint[3] = tint.a;
+  return d;
+}
+
+// Points the bound VAO's instance attributes at `buffer`, from instance `first` on.
+void Renderer::bindInstances(unsigned buffer, std::size_t first) const {
+  gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
+  const std::size_t at = first * sizeof(InstanceData);
+  for (unsigned a = 0; a < 4; ++a) {
+    gl::VertexAttribPointer(3 + a, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(at + a * 4 * sizeof(float)));
+  }
+}
+
+// One object drawn alone (terrain, water): its instance values as constant attributes.
+void Renderer::setSingleInstance(const glm::mat4& model, Color tint) const {
+  const InstanceData d = instance(model, tint);
+  for (unsigned a = 0; a < 3; ++a) gl::VertexAttrib4f(3 + a, d.rows[a * 4], d.rows[a * 4 + 1], d.rows[a * 4 + 2], d.rows[a * 4 + 3]);
+  gl::VertexAttrib4f(6, tint.r, tint.g, tint.b, tint.a);
 }
 
 CameraView Renderer::cameraView(Engine& engine, float aspect) {
@@ -248,6 +306,7 @@ CameraView Renderer::cameraView(Engine& engine, float aspect) {
   return v;
 }
 
+static int XP() { static const int x = getenv("XP") ? atoi(getenv("XP")) : 0; return x; }
 void Renderer::draw(Engine& engine) {
   ++frame_;
   stats_ = {};
@@ -258,30 +317,102 @@ void Renderer::draw(Engine& engine) {
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const CameraView cam = cameraView(engine, float(width_) / float(height_));
   syncTerrain(engine);
-  const bool shadows = s.shadows && shadowFbo_ && s.lightIntensity > 0;
+  const bool shadows = !(XP() & 1) && s.shadows && shadowFbo_ && s.lightIntensity > 0;
   const glm::mat4 lightVP = lightViewProj(cam, s.lightDirection);
-  if (shadows) drawShadowMap(engine, lightVP);
-  drawSky(engine, cam);
+  collectParts(engine, cam.projection * cam.view, lightVP, shadows);
+  collectVegetation(cam, lightVP, shadows);
+  if (shadows) drawShadowMap(cam, lightVP);
   drawWorld(engine, cam, lightVP, shadows);
   drawWorldRenderers(engine, cam);
-  drawUi(engine);
-  // Meshes no part has shown for a while go, so pools of parked parts do not pin memory forever.
-  if (frame_ % 120 == 0) {
-    for (auto it = meshes_.begin(); it != meshes_.end();) {
-      if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
-        release(it->second);
-        it = meshes_.erase(it);
-      } else {
-        ++it;
-      }
+  if (!(XP() & 16)) drawUi(engine);
+  for (GpuMesh* g : partMeshes_) {
+    g->view.clear();
+    g->shadow.clear();
+  }
+  partMeshes_.clear();
+  if (frame_ % 120 == 0) evictUnused();
+}
+
+// Meshes and plants nothing has shown for a while go, so pools of parked parts do not pin
+// memory forever. Plants first: they point at their meshes, which are touched with them.
+void Renderer::evictUnused() {
+  for (auto it = vegetation_.begin(); it != vegetation_.end();) {
+    if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
+      gl::DeleteBuffers(1, &it->second.buffer);
+      it = vegetation_.erase(it);
+    } else {
+      ++it;
     }
   }
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
+      release(it->second);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+// Every live part into its mesh's lists for the camera and for the light, then all of them
+// into one buffer: each mesh is then one instanced draw per pass.
+void Renderer::collectParts(Engine& engine, const glm::mat4& viewProj, const glm::mat4& lightVP, bool shadows) {
+  if (ModelModule* models = engine.module<ModelModule>()) {
+    for (MeshPart* part : models->meshParts()) {
+      if (!part->mesh.ptr) continue;
+      const Mesh& mesh = *part->mesh.ptr;
+      const glm::mat4 model = part->transform().localToWorld();
+      const bool seen = !boxOutside(viewProj * model, mesh.boundsMin, mesh.boundsMax);
+      const bool casts = shadows && !boxOutside(lightVP * model, mesh.boundsMin, mesh.boundsMax);
+      if (!seen) ++stats_.partsCulled;
+      if (!seen && !casts) continue;
+      GpuMesh* g = meshFor(part->mesh.ptr);
+      if (!g) continue;
+      if (g->view.empty() && g->shadow.empty()) partMeshes_.push_back(g);
+      const InstanceData d = instance(model, part->colour);
+      if (seen) {
+        g->view.push_back(d);
+        ++stats_.partsDrawn;
+      }
+      if (casts) g->shadow.push_back(d);
+    }
+  }
+  frameInstances_.clear();
+  for (GpuMesh* g : partMeshes_) {
+    g->viewAt = frameInstances_.size();
+    frameInstances_.insert(frameInstances_.end(), g->view.begin(), g->view.end());
+    g->shadowAt = frameInstances_.size();
+    frameInstances_.insert(frameInstances_.end(), g->shadow.begin(), g->shadow.end());
+  }
+  if (!frameInstances_.empty()) {
+    gl::BindBuffer(GL_ARRAY_BUFFER, frameBuffer_);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(frameInstances_.size() * sizeof(InstanceData)), frameInstances_.data(), GL_STREAM_DRAW);
+  }
+}
+
+void Renderer::drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool counted) {
+  vec2 fade{0, 0};
+  gl::Uniform2f(fadeUniform, 0, 0);
+  for (const PlantRun& r : runs) {
+    if (r.fade != fade) {
+      fade = r.fade;
+      gl::Uniform2f(fadeUniform, fade.x, fade.y);
+    }
+    gl::BindVertexArray(r.mesh->vao);
+    bindInstances(r.buffer, std::size_t(r.first));
+    gl::DrawElementsInstanced(GL_TRIANGLES, r.mesh->count, GL_UNSIGNED_INT, nullptr, r.count);
+    ++stats_.drawCalls;
+    if (counted) stats_.triangles += std::size_t(r.mesh->count / 3) * std::size_t(r.count);
+  }
+  gl::Uniform2f(fadeUniform, 0, 0);
 }
 
 void Renderer::drawSky(Engine& engine, const CameraView& cam) {
   RenderModule* rm = engine.module<RenderModule>();
   const RenderSettings s = rm ? rm->settings() : RenderSettings{};
-  gl::Disable(GL_DEPTH_TEST);
+  // Behind everything drawn so far: the depth test leaves it only the uncovered pixels.
+  gl::Enable(GL_DEPTH_TEST);
+  gl::DepthMask(GL_FALSE);
   gl::Disable(GL_BLEND);
   gl::UseProgram(skyProgram_);
   const glm::mat4 inv = glm::inverse(cam.projection * cam.view);
@@ -296,6 +427,7 @@ void Renderer::drawSky(Engine& engine, const CameraView& cam) {
   gl::Uniform3f(glUniform(skyProgram_, "uSunColour"), sc.x, sc.y, sc.z);
   gl::BindVertexArray(skyVao_);
   gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  gl::DepthMask(GL_TRUE);
 }
 
 void Renderer::syncTerrain(Engine& engine) {
@@ -316,7 +448,7 @@ void Renderer::syncTerrain(Engine& engine) {
   terrainHeights_.assign(samples.heights.begin(), samples.heights.end());
   terrainSize_ = t->size;
   release(terrainMesh_);
-  terrainMesh_ = upload(buildTerrainMesh(samples, t->size));
+  terrainMesh_ = upload(buildTerrainMesh(samples, t->size), false);
 }
 
 void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows) {
@@ -324,8 +456,12 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   const RenderSettings s = rm ? rm->settings() : RenderSettings{};
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LESS);
-  gl::Disable(GL_CULL_FACE);
   gl::Disable(GL_BLEND);
+  // Solids only show their outsides. Our frame is left-handed (+Z forward), so the view's
+  // mirror turns outward faces clockwise on screen.
+  gl::Enable(GL_CULL_FACE);
+  gl::FrontFace(GL_CW);
+  gl::CullFace(GL_BACK);
   gl::UseProgram(meshProgram_);
   const glm::mat4 viewProj = cam.projection * cam.view;
   gl::UniformMatrix4fv(glUniform(meshProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -340,42 +476,36 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   gl::Uniform3f(glUniform(meshProgram_, "uFogColour"), s.fog.colour.r, s.fog.colour.g, s.fog.colour.b);
   gl::Uniform3f(glUniform(meshProgram_, "uFogParams"), s.fog.start, s.fog.end, s.fog.density);
   gl::UniformMatrix4fv(glUniform(meshProgram_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
-  gl::Uniform1i(glUniform(meshProgram_, "uShadows"), shadows ? 1 : 0);
+  gl::Uniform1i(glUniform(meshProgram_, "uShadows"), shadows ? ((XP() & 2) ? 2 : 1) : 0);
   gl::Uniform1i(glUniform(meshProgram_, "uShadowMap"), 1);
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, shadowMap_);
   gl::ActiveTexture(GL_TEXTURE0);
-  const int uModel = glUniform(meshProgram_, "uModel"), uNormal = glUniform(meshProgram_, "uNormalMatrix"),
-            uTint = glUniform(meshProgram_, "uTint");
+  const int uFade = glUniform(meshProgram_, "uFade");
+  gl::Uniform2f(uFade, 0, 0);
 
-  auto drawMesh = [&](const GpuMesh& m, const glm::mat4& model, Color tint) {
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-    gl::UniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(model));
-    gl::UniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(normal));
-    gl::Uniform4f(uTint, tint.r, tint.g, tint.b, tint.a);
+  // Near things first, so the terrain behind them fails the depth test instead of shading.
+  for (const GpuMesh* g : partMeshes_) {
+    if (g->view.empty()) continue;
+    gl::BindVertexArray(g->vao);
+    bindInstances(frameBuffer_, g->viewAt);
+    gl::DrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(g->view.size()));
+    ++stats_.drawCalls;
+    stats_.triangles += std::size_t(g->count / 3) * g->view.size();
+  }
+  drawRuns(plantRuns_, uFade, true);
+
+  auto drawSingle = [&](const GpuMesh& m, const glm::mat4& model, Color tint) {
     gl::BindVertexArray(m.vao);
+    setSingleInstance(model, tint);
     gl::DrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
     stats_.triangles += std::size_t(m.count / 3);
   };
+  if (!(XP() & 4) && terrainMesh_.vao && terrain_) drawSingle(terrainMesh_, terrain_->transform().localToWorld(), Color{});
+  gl::Disable(GL_CULL_FACE);
 
-  if (terrainMesh_.vao && terrain_) {
-    drawMesh(terrainMesh_, terrain_->transform().localToWorld(), Color{});
-  }
-
-  if (ModelModule* models = engine.module<ModelModule>()) {
-    for (MeshPart* part : models->meshParts()) {
-      if (!part->mesh.ptr) continue;
-      const glm::mat4 model = part->transform().localToWorld();
-      if (boxOutside(viewProj * model, part->mesh.ptr->boundsMin, part->mesh.ptr->boundsMax)) {
-        ++stats_.partsCulled;
-        continue;
-      }
-      if (const GpuMesh* g = meshFor(part->mesh.ptr)) {
-        drawMesh(*g, model, part->colour);
-        ++stats_.partsDrawn;
-      }
-    }
-  }
+  if (!(XP() & 8)) drawSky(engine, cam);
 
   // Water last, blended over what lies under it, without hiding it from later water.
   if (rm && !rm->waters().empty()) {
@@ -384,15 +514,16 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
       MeshBuilder b(quad);
       b.quad({-0.5f, 0, -0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, Color{});
       b.finish();
-      waterMesh_ = upload(quad);
+      waterMesh_ = upload(quad, false);
     }
+    gl::UseProgram(meshProgram_);
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);
     for (WaterPlane* w : rm->waters()) {
       const glm::mat4 model = w->transform().localToWorld() * glm::scale(glm::mat4(1), vec3(w->size.x, 1, w->size.y));
       if (boxOutside(viewProj * model, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f})) continue;
-      drawMesh(waterMesh_, model, w->colour);
+      drawSingle(waterMesh_, model, w->colour);
     }
     gl::DepthMask(GL_TRUE);
     gl::Disable(GL_BLEND);

@@ -1,6 +1,7 @@
 #pragma once
-// Draws the live engine's scene with OpenGL 3.3 core (or GLES 3.0): a gradient sky, the
-// terrain, the model parts (culled per part), water planes, then the UI draw list in pixels.
+// Draws the live engine's scene with OpenGL 3.3 core (or GLES 3.0): the shadow map, the model
+// parts (culled per part, every copy of a mesh in one instanced call), vegetation (culled and
+// drawn per chunk), the terrain, a gradient sky, water planes, then the UI draw list in pixels.
 // Needs a current GL context for its whole life.
 #include <cstdint>
 #include <map>
@@ -22,10 +23,14 @@ namespace eng {
 class Engine;
 class TerrainCollider;
 class Texture;
+class Vegetation;
+struct ModelData;
 
 struct RenderStats {
   int partsDrawn = 0, partsCulled = 0;
-  std::size_t triangles = 0;
+  int plantsDrawn = 0, plantsCulled = 0;  // vegetation instances in the camera's pass
+  int drawCalls = 0;                      // world draws of both passes
+  std::size_t triangles = 0;              // the camera's pass
 };
 
 struct CameraView {
@@ -56,24 +61,60 @@ class Renderer : public FrameDrawer {
   void readPixels(std::vector<uint8_t>& rgba) const;
 
  private:
+  // One instance as the shaders read it: three rows of the object-to-world matrix and a tint.
+  struct InstanceData {
+    float rows[12];
+    float tint[4];
+  };
   struct GpuMesh {
-    std::shared_ptr<const Mesh> mesh;  // keeps the address from being reused
+    std::shared_ptr<const void> source;  // keeps the address it is keyed by from being reused
     unsigned vao = 0, vbo = 0, ebo = 0;
     int count = 0;
+    vec3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};
+    uint64_t lastUsed = 0;
+    // This frame's instances of the mesh, for the camera and for the light.
+    std::vector<InstanceData> view, shadow;
+    std::size_t viewAt = 0, shadowAt = 0;  // where they start in the frame's instance buffer
+  };
+  // A stretch of one vegetation's instances drawn with one mesh.
+  struct PlantRun {
+    const GpuMesh* mesh;
+    unsigned buffer;
+    int first, count;
+    vec2 fade;
+  };
+  struct GpuVegetation {
+    Ref<Vegetation> owner;
+    uint64_t version = 0;
+    unsigned buffer = 0;
+    std::shared_ptr<const ModelData> nearModel, farModel;  // as uploaded
+    GpuMesh* nearMesh = nullptr;
+    GpuMesh* farMesh = nullptr;
+    std::vector<vec3> boxes;  // per chunk: min and max, grown by the plants' reach
     uint64_t lastUsed = 0;
   };
+
   unsigned program(const char* vertex, const char* fragment, std::string& error) const;
-  GpuMesh upload(const Mesh& mesh) const;
+  GpuMesh upload(const Mesh& mesh, bool instanced) const;
   void release(GpuMesh& m) const;
-  const GpuMesh* meshFor(const std::shared_ptr<const Mesh>& mesh);
+  GpuMesh* meshFor(const std::shared_ptr<const Mesh>& mesh);
+  GpuMesh* modelMeshFor(const std::shared_ptr<const ModelData>& model);
+  static InstanceData instance(const glm::mat4& model, Color tint);
+  void bindInstances(unsigned buffer, std::size_t first) const;
+  void setSingleInstance(const glm::mat4& model, Color tint) const;
   void drawSky(Engine& engine, const CameraView& cam);
-  void drawWorld(Engine& engine, const CameraView& cam, const glm::mat4& lightViewProj, bool shadows);
+  void collectParts(Engine& engine, const glm::mat4& viewProj, const glm::mat4& lightViewProj, bool shadows);
+  void collectVegetation(const CameraView& cam, const glm::mat4& lightViewProj, bool shadows);
+  GpuVegetation* vegetationFor(Vegetation& v);
+  void drawWorld(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows);
+  void drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool counted);
   bool initShadows();
   glm::mat4 lightViewProj(const CameraView& cam, vec3 lightDirection) const;
-  void drawShadowMap(Engine& engine, const glm::mat4& lightViewProj);
+  void drawShadowMap(const CameraView& cam, const glm::mat4& lightViewProj);
   void drawUi(Engine& engine);
   void drawWorldRenderers(Engine& engine, const CameraView& cam);
   void syncTerrain(Engine& engine);
+  void evictUnused();
   unsigned textureFor(const std::shared_ptr<const Texture>& texture);
   void uiBatch(unsigned texture, int mode);
 
@@ -83,7 +124,12 @@ class Renderer : public FrameDrawer {
   static constexpr int kShadowSize = 2048;
   unsigned shadowFbo_ = 0, shadowMap_ = 0;  // zero: no shadows on this driver
   unsigned skyVao_ = 0, skyVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, atlas_ = 0;
-  std::unordered_map<const Mesh*, GpuMesh> meshes_;
+  std::unordered_map<const void*, GpuMesh> meshes_;  // by part mesh or by merged model
+  std::unordered_map<const Vegetation*, GpuVegetation> vegetation_;
+  std::vector<GpuMesh*> partMeshes_;            // meshes with parts this frame
+  std::vector<InstanceData> frameInstances_;    // everything the frame's parts upload
+  unsigned frameBuffer_ = 0;                     // holds frameInstances_
+  std::vector<PlantRun> plantRuns_, plantShadowRuns_;
   uint64_t frame_ = 0;
   Ref<TerrainCollider> terrain_;
   std::vector<float> terrainHeights_;

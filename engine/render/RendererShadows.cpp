@@ -1,4 +1,4 @@
-// The shadow pass: terrain and model parts into a depth map seen from the light.
+// The shadow pass: model parts and plants into a depth map seen from the light.
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
@@ -6,12 +6,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Transform.h"
-#include "engine/model/MeshPart.h"
-#include "engine/model/ModelModule.h"
-#include "engine/physics/TerrainCollider.h"
-#include "engine/render/Frustum.h"
 #include "engine/render/RendererGl.h"
 
 namespace eng {
@@ -59,31 +53,31 @@ glm::mat4 Renderer::lightViewProj(const CameraView& cam, vec3 lightDirection) co
   return glm::ortho(-kRadius, kRadius, -kRadius, kRadius, 1.0f, 400.0f) * view;
 }
 
-void Renderer::drawShadowMap(Engine& engine, const glm::mat4& lightVP) {
+// The casters are the parts and plants collected for the light. The terrain casts nothing: it
+// would fill the whole map, and its gentle slopes seldom shade each other.
+void Renderer::drawShadowMap(const CameraView& cam, const glm::mat4& lightVP) {
   gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
   gl::Viewport(0, 0, kShadowSize, kShadowSize);
   gl::Enable(GL_DEPTH_TEST);
+  gl::DepthFunc(GL_LESS);
   gl::DepthMask(GL_TRUE);
   gl::Clear(GL_DEPTH_BUFFER_BIT);
   gl::Enable(GL_POLYGON_OFFSET_FILL);
   gl::PolygonOffset(2.0f, 4.0f);
   gl::UseProgram(depthProgram_);
-  const int uMvp = glUniform(depthProgram_, "uLightMvp");
-  auto cast = [&](const GpuMesh& m, const glm::mat4& model) {
-    const glm::mat4 mvp = lightVP * model;
-    gl::UniformMatrix4fv(uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
-    gl::BindVertexArray(m.vao);
-    gl::DrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
-  };
-  if (terrainMesh_.vao && terrain_) cast(terrainMesh_, terrain_->transform().localToWorld());
-  if (ModelModule* models = engine.module<ModelModule>()) {
-    for (MeshPart* part : models->meshParts()) {
-      if (!part->mesh.ptr) continue;
-      const glm::mat4 model = part->transform().localToWorld();
-      if (boxOutside(lightVP * model, part->mesh.ptr->boundsMin, part->mesh.ptr->boundsMax)) continue;
-      if (const GpuMesh* g = meshFor(part->mesh.ptr)) cast(*g, model);
-    }
+  gl::UniformMatrix4fv(glUniform(depthProgram_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
+  // Fading plants shrink in their shadows too, by their distance from the camera.
+  gl::Uniform3f(glUniform(depthProgram_, "uCameraPos"), cam.position.x, cam.position.y, cam.position.z);
+  const int uFade = glUniform(depthProgram_, "uFade");
+  gl::Uniform2f(uFade, 0, 0);
+  for (const GpuMesh* g : partMeshes_) {
+    if (g->shadow.empty()) continue;
+    gl::BindVertexArray(g->vao);
+    bindInstances(frameBuffer_, g->shadowAt);
+    gl::DrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(g->shadow.size()));
+    ++stats_.drawCalls;
   }
+  drawRuns(plantShadowRuns_, uFade, false);
   gl::Disable(GL_POLYGON_OFFSET_FILL);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::Viewport(0, 0, width_, height_);

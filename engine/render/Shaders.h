@@ -3,93 +3,123 @@
 // differs (see Renderer::program).
 namespace eng::shaders {
 
-inline constexpr const char* kMeshVertex = R"(
+// Every world mesh is drawn as instances: attributes 3-5 are the first three rows of the
+// instance's object-to-world matrix, 6 its tint. A single object sets them as constant
+// attributes instead of an array. Shared by the lit and the depth-only programs.
+inline constexpr const char* kInstanceCommon = R"(
 layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 iRow0;
+layout(location = 4) in vec4 iRow1;
+layout(location = 5) in vec4 iRow2;
+uniform vec3 uCameraPos;
+uniform vec2 uFade;  // instances shrink to nothing between these distances; y = 0: no fade
+mat3 instanceBasis() {
+  return mat3(iRow0.x, iRow1.x, iRow2.x, iRow0.y, iRow1.y, iRow2.y, iRow0.z, iRow1.z, iRow2.z);
+}
+vec3 instanceWorld(mat3 m) {
+  vec3 origin = vec3(iRow0.w, iRow1.w, iRow2.w);
+  vec3 local = m * aPosition;
+  if (uFade.y > 0.0) {
+    local *= clamp((uFade.y - length(origin - uCameraPos)) / max(uFade.y - uFade.x, 0.001), 0.0, 1.0);
+  }
+  return origin + local;
+}
+)";
+
+// Faces are flat, so their light is the same all over: it is worked out per vertex and only
+// the shadow test and fog are left to the pixels (llvmpipe pays for every pixel on the CPU).
+inline constexpr const char* kMeshVertex = R"(
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColour;
-uniform mat4 uModel;
+layout(location = 6) in vec4 iTint;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMatrix;
 uniform mat4 uLightViewProj;
-out vec3 vNormal;
-out vec4 vColour;
-out vec3 vWorld;
-out vec4 vLight;
+uniform vec3 uLightDir;     // towards the light
+uniform vec3 uLightColour;  // colour x intensity
+uniform vec3 uAmbient;
+uniform int uFogMode;
+uniform vec3 uFogParams;    // start, end, density
+flat out vec3 vAmbient;
+flat out vec3 vSun;
+flat out float vAlpha;
+out float vFog;
+out vec3 vLight;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vWorld = world.xyz;
-  vLight = uLightViewProj * world;
-  vNormal = uNormalMatrix * aNormal;
-  vColour = aColour;
-  gl_Position = uViewProj * world;
+  mat3 m = instanceBasis();
+  vec3 world = instanceWorld(m);
+  // The cofactor matrix turns normals right under any scale; its sign keeps mirrors facing out.
+  mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
+  vec3 n = normalize(cof * aNormal) * sign(dot(m[0], cof[0]));
+  vec4 base = aColour * iTint;
+  vAmbient = base.rgb * uAmbient;
+  vSun = base.rgb * uLightColour * max(dot(n, uLightDir), 0.0);
+  vAlpha = base.a;
+  float d = length(world - uCameraPos);
+  vFog = 0.0;
+  if (uFogMode == 1) vFog = clamp((d - uFogParams.x) / (uFogParams.y - uFogParams.x), 0.0, 1.0);
+  if (uFogMode == 2) vFog = 1.0 - exp(-uFogParams.z * d);
+  // The light's projection is orthographic: no divide, so this interpolates exactly.
+  vLight = (uLightViewProj * vec4(world, 1.0)).xyz * 0.5 + 0.5;
+  gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
 
 inline constexpr const char* kMeshFragment = R"(
-in vec3 vNormal;
-in vec4 vColour;
-in vec3 vWorld;
-in vec4 vLight;
-uniform vec4 uTint;
+flat in vec3 vAmbient;
+flat in vec3 vSun;
+flat in float vAlpha;
+in float vFog;
+in vec3 vLight;
 uniform int uShadows;
 uniform highp sampler2DShadow uShadowMap;
-uniform vec3 uLightDir;     // towards the light
-uniform vec3 uLightColour;  // colour x intensity
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
-uniform int uFogMode;
 uniform vec3 uFogColour;
-uniform vec3 uFogParams;    // start, end, density
 out vec4 fragColour;
 void main() {
-  vec3 n = normalize(vNormal);
-  float diffuse = max(dot(n, uLightDir), 0.0);
-  if (uShadows == 1 && diffuse > 0.0) {
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-    if (p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
-      // Four taps soften the edge of a low-resolution map.
-      vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-      float bias = 0.0008;
-      float lit = 0.0;
-      lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, p.z - bias));
-      lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, p.z - bias));
-      lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, p.z - bias));
-      lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, p.z - bias));
-      diffuse *= lit * 0.25;
-    }
+  vec3 sun = vSun;
+  vec3 p = vLight;
+  if (uShadows == 1 && sun != vec3(0.0) && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+    // Four filtered taps soften the edge of the map's texels.
+    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
+    float z = p.z - 0.0008;
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, z));
+    sun *= lit * 0.25;
   }
-  vec4 base = vColour * uTint;
-  vec3 lit = base.rgb * (uAmbient + uLightColour * diffuse);
-  float d = length(vWorld - uCameraPos);
-  float fog = 0.0;
-  if (uFogMode == 1) fog = clamp((d - uFogParams.x) / (uFogParams.y - uFogParams.x), 0.0, 1.0);
-  if (uFogMode == 2) fog = 1.0 - exp(-uFogParams.z * d);
-  fragColour = vec4(mix(lit, uFogColour, fog), base.a);
+  if (uShadows == 2 && sun != vec3(0.0) && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+    sun *= texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
+  }
+  fragColour = vec4(mix(vAmbient + sun, uFogColour, vFog), vAlpha);
 }
 )";
 
 inline constexpr const char* kDepthVertex = R"(
-layout(location = 0) in vec3 aPosition;
-uniform mat4 uLightMvp;
-void main() { gl_Position = uLightMvp * vec4(aPosition, 1.0); }
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * vec4(instanceWorld(instanceBasis()), 1.0); }
 )";
 
 inline constexpr const char* kDepthFragment = R"(
 void main() {}
 )";
 
+// One triangle over the screen, drawn after everything opaque at the far end of the depth
+// range, so only the pixels nothing covers pay for it. The view ray is linear across the
+// screen, so it is found per vertex.
 inline constexpr const char* kSkyVertex = R"(
 layout(location = 0) in vec2 aPosition;
-out vec2 vNdc;
+uniform mat4 uInvViewProj;
+out vec3 vRay;
 void main() {
-  vNdc = aPosition;
-  gl_Position = vec4(aPosition, 0.9999, 1.0);
+  vec4 a = uInvViewProj * vec4(aPosition, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(aPosition, 1.0, 1.0);
+  vRay = b.xyz / b.w - a.xyz / a.w;
+  gl_Position = vec4(aPosition, 0.99999, 1.0);
 }
 )";
 
 inline constexpr const char* kSkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
@@ -97,9 +127,7 @@ uniform vec3 uSunDir;      // towards the light
 uniform vec3 uSunColour;
 out vec4 fragColour;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+  vec3 dir = normalize(vRay);
   vec3 c;
   if (dir.y >= 0.0) c = mix(uHorizon, uZenith, pow(dir.y, 0.6));
   else c = mix(uHorizon, uGround, clamp(-dir.y * 4.0, 0.0, 1.0));

@@ -23,5 +23,8 @@ class Sounder : public eng::Component {
   void StopAll();
 
  private:
+  // The clip of that name, or null with one log line per unknown name.
+  const eng::Asset<eng::AudioClip>* Lookup(const std::string& name);
+
   std::set<std::string, std::less<>> warnedMissing_;
 };

@@ -11,6 +11,10 @@
 #include "game/herd/AllyInfo.h"
 
 class StaticData {
+  static constexpr std::array<int, 29> kGoldToLevel{100,  130,  156,  187,  225,  270,   323,   388,   466,   559,
+                                                    671,  805,  966,  1159, 1391, 1669,  2003,  2403,  2884,  3461,
+                                                    4153, 4984, 7177, 8612, 10335, 12402, 14882, 17858, 21430};
+
  public:
   StaticData() = delete;
 
@@ -25,9 +29,7 @@ class StaticData {
   static inline std::map<std::string, eng::Asset<eng::AudioClip>> Audio;
   static inline std::unique_ptr<AllyInfo> ally_info;
   static inline bool loaded = false;
-  static inline std::array<int, 29> GoldToLevel{100,  130,  156,  187,  225,  270,   323,   388,   466,   559,
-                                                671,  805,  966,  1159, 1391, 1669,  2003,  2403,  2884,  3461,
-                                                4153, 4984, 7177, 8612, 10335, 12402, 14882, 17858, 21430};
+  static inline std::array<int, 29> GoldToLevel = kGoldToLevel;
 
   static constexpr int kMaxPlayerLevel = 30;
   static constexpr int kMaxStatLevel = 10;
@@ -42,6 +44,15 @@ class StaticData {
   static int GetStatValue(StatType type);
   static int GetUpgradePrice(StatType type);
 
+  // Forgets saved progress: empties the store (written at once) and puts first-start values
+  // in memory without saving them, so the store stays empty until the next Save.
+  // MissionLevel is kept.
+  static void ResetProgress();
+
   // Back to the values the program starts with, so each test begins as a fresh run.
   static void ResetRunState();
+
+ private:
+  // First-start progress in memory; the herd counts are left to the caller.
+  static void SetDefaults();
 };

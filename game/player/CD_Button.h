@@ -15,4 +15,9 @@ class CD_Button : public eng::Component {
   void StartCD();
   eng::Routine cr_Timer();
   bool Ready() const;
+
+ private:
+  void ShowOverlay(bool on);
+  void Unlock();
+  bool cooling_ = false;
 };

@@ -14,4 +14,7 @@ class InterractableSercher : public eng::Component {
   void Init(std::function<void(IInterractable*)> onEnter, std::function<void(IInterractable*)> onExit);
   void onTriggerEnter(eng::Collider* other) override;
   void onTriggerExit(eng::Collider* other) override;
+
+ private:
+  bool StillInside(const IInterractable* i, const eng::Collider* leaving) const;
 };

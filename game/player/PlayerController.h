@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ class PlayerController : public eng::Component {
   float water_consume_time = 5;
   int out_of_food_damage = 5;
   int damage = 5;
-  eng::Ref<eng::Transform> jump_target;
+  eng::Ref<eng::Transform> jump_target;  // the marker a jump flies toward
   eng::Ref<InterractableSercher> inter_serch;
   eng::Ref<eng::Camera> camera;
   eng::Ref<eng::Animator> anim;
@@ -65,7 +66,7 @@ class PlayerController : public eng::Component {
   eng::Ref<eng::Component> taskController;  // the mission controller, once missions land
   eng::vec2 joystic_value{0, 0};
   float motion_speed = 0;
-  eng::Ref<eng::Transform> trans;
+  eng::Ref<eng::Transform> trans;  // own transform, set by Init
   bool jumping = false;
   eng::Ref<eng::Rigidbody> rb;
   std::vector<InterractableRef> linked_ojects;
@@ -81,6 +82,8 @@ class PlayerController : public eng::Component {
   void Init();
   void update() override;
   void fixedUpdate() override;
+  void onEnable() override;
+  void onDisable() override;
   void onCollisionEnter(const eng::Collision& c) override;
   void Rotation();
   void Motion();
@@ -107,7 +110,16 @@ class PlayerController : public eng::Component {
   void Eat();
 
  private:
+  void StartNeeds();
+  void DropGone();
+  void ShowButton(eng::Image* img, bool on);
+  bool AnyInReach(InterractableType type) const;
+  bool Has(bool present, const char* field);  // false and one log line per missing field
+  void Play(const eng::Asset<eng::AudioClip>& clip);
+
   bool dead_ = false;      // one death per life
   int dashDepth_ = 0;      // dashes running; the factor returns when the last one ends
   float preDashFactor_ = 1;
+  bool needsOwed_ = false;  // Init ran before this component was live
+  std::set<std::string, std::less<>> warned_;
 };

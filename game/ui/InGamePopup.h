@@ -18,4 +18,11 @@ class InGamePopup : public eng::Component {
 
   void Show(eng::vec3 point, eng::Color col, const std::string& val, float ttl);
   eng::Routine cr_Flash();
+
+  // Takes a popup from the pool's "Popup" kind and shows it; null (logged) when the pool or
+  // its popups are missing, so callers that move the popup afterwards must check.
+  static InGamePopup* ShowFromPool(eng::vec3 point, eng::Color col, const std::string& val, float ttl);
+
+ private:
+  void FaceCamera();
 };

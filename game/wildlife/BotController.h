@@ -1,14 +1,17 @@
 #pragma once
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Routine.h"
+#include "game/wildlife/NPCBehaviour.h"
 
 class MonoPull;
-class NPCBehaviour;
 class Food;
 
 // Keeps wild animals around the player: spawns from the pool on a ring on open ground, takes
@@ -55,4 +58,28 @@ class BotController : public eng::Component {
   std::string GetRndObject();
   void ReturnInPull(NPCNode* node);
   void Clear();
+
+  void onEnable() override;
+
+ private:
+  enum Fault : uint32_t {
+    kNoKeys = 1u << 0,
+    kNoPool = 1u << 1,
+    kNoPlayer = 1u << 2,
+    kNoAllowedLayer = 1u << 3,
+    kNoGround = 1u << 4,
+  };
+  void ReportFault(uint32_t fault, const std::string& what);
+  void ReportKeyFault(const std::string& key, const std::string& what);
+  NPCNode* FindOut(const eng::GameObject* obj) const;
+  // The handlers on each animal's own events: an animal that is no longer out (taken back,
+  // then handed out by someone else) is not the spawner's to report.
+  void OnOwnNPCDie(NPCBehaviour* sender);
+  void TakeBackFar();
+  void Detach(NPCNode& node);
+
+  uint32_t faults_ = 0;
+  bool routinePending_ = false;  // Init ran before the spawner was live
+  std::vector<std::string> faultyKeys_;  // keys already told about
+  std::vector<NPCNode*> pass_;           // the far ones of a take-back pass, kept for reuse
 };

@@ -24,4 +24,7 @@ class HealthIndicator : public eng::Component {
   eng::Routine cr_Show();
   eng::Routine cr_Hide();
   void update() override;
+
+ private:
+  void SetAlpha(float a);
 };

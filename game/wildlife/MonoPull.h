@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ class MonoPull : public eng::Component {
   std::map<std::string, eng::Ref<eng::GameObject>, std::less<>> aux;
 
   void Init();
-  // Null (with one log line naming the pool) for a key the pool does not have.
+  // Null (with one log line naming the pool) for a key the pool does not have: callers skip
+  // what they wanted to show or spawn.
   eng::GameObject* Pop(const std::string& key);
   void Return(eng::GameObject* obj, const std::string& key);
   void Return(eng::GameObject* obj);
@@ -28,5 +30,9 @@ class MonoPull : public eng::Component {
   bool Has(std::string_view key) const { return hash.find(key) != hash.end(); }
 
  private:
+  // One line per fault and key, not one per call: a spawner asks every second.
+  void warnOnce(const std::string& key, const std::string& message);
+
   std::vector<std::string> order_;  // keys in registration order
+  std::set<std::string, std::less<>> warned_;
 };

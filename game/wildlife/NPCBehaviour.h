@@ -1,8 +1,11 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Event.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 #include "game/wildlife/Food.h"
@@ -19,6 +22,9 @@ enum class NPCType {
 
 // A wild animal: idles and wanders on a timer, charges or flees when provoked, bites through
 // its attack animation, dies and leaves a corpse that may be eaten.
+//
+// `OnDestroy` is raised from `onDestroy`, when the animal's object is destroyed (pooled animals
+// never are; a hand-placed one may be, or the whole scene at unload).
 class NPCBehaviour : public Food {
  public:
   enum class States { Idle = 0, Walk = 1, Agressive = 2, Panic = 3 };
@@ -89,4 +95,37 @@ class NPCBehaviour : public Food {
 
   void fixedUpdate() override;
   void onDestroy() override;
+
+ private:
+  // Scene-data faults are told once per animal, not every step.
+  enum Fault : uint32_t {
+    kNoAnimator = 1u << 0,
+    kNoIndicator = 1u << 1,
+    kNoHead = 1u << 2,
+    kNoPopupPool = 1u << 3,
+    kNoPopupKind = 1u << 4,
+    kNoPopupComponent = 1u << 5,
+    kNoPlayer = 1u << 6,
+    kNoSounder = 1u << 7,
+  };
+  void ReportFault(uint32_t fault, const char* what);
+  bool Usable() const;  // alive and switched on: a pooled animal taken back is left alone
+  eng::Transform& HeadTransform();
+  void Provoke() { SetState(coward ? States::Panic : States::Agressive); }
+  void SimpleMovement(eng::Transform& t, eng::quat now, float dt);
+  void BattleMovement(eng::Transform& t, eng::vec3 at, eng::quat now, float dt);
+  void ShowDamagePopup(int dealt);
+  void PlaySound(const std::string& name);
+  void SetAnimBool(const char* name, bool v);
+  void BeginStateTimer();
+  void StopStateTimers();
+
+  // The bools this class writes to the animator, mirrored: the animator only ever gets them
+  // from here, and reading them back must not depend on its controller having them.
+  bool idle_ = true;
+  bool agrro_ = false;
+  bool attackRange_ = false;
+  std::array<eng::RoutineId, 4> stateTimers_{};
+  bool timersUntracked_ = false;
+  uint32_t faults_ = 0;
 };

@@ -36,6 +36,12 @@ SDL_Event mouseMove(int x, int y, Uint32 which = 0) {
   e.motion.which = which;
   return e;
 }
+SDL_Event mouseDrag(int x, int y, int dx, int dy, Uint32 which = 0) {
+  SDL_Event e = mouseMove(x, y, which);
+  e.motion.xrel = dx;
+  e.motion.yrel = dy;
+  return e;
+}
 SDL_Event wheel(int y, bool flipped = false) {
   SDL_Event e{};
   e.type = SDL_MOUSEWHEEL;
@@ -151,6 +157,13 @@ TEST_F(InputMapperTest, EventsMapToAxesAndButtons) {
       {"wheel notch up", {wheel(1)}, {{E::AxisRaw, "Mouse ScrollWheel", 0.1f}}},
       {"wheel notches in a frame add", {wheel(1), wheel(2)}, {{E::AxisRaw, "Mouse ScrollWheel", 0.3f}}},
       {"flipped wheel", {wheel(1, true)}, {{E::AxisRaw, "Mouse ScrollWheel", -0.1f}}},
+      {"mouse movement: right and up are positive", {mouseDrag(310, 195, 10, -5)},
+       {{E::AxisRaw, "Mouse X", 0.2f}, {E::AxisRaw, "Mouse Y", 0.1f}, {E::PointerX, "", 310}}},
+      {"movements in a frame add", {mouseDrag(310, 200, 10, 0), mouseDrag(290, 230, -20, 30)},
+       {{E::AxisRaw, "Mouse X", -0.2f}, {E::AxisRaw, "Mouse Y", -0.6f}}},
+      {"a long flick is clamped to full", {mouseDrag(500, 200, 200, 0)}, {{E::AxisRaw, "Mouse X", 1}}},
+      {"a finger's movement is not the mouse's", {mouseDrag(310, 200, 10, 10, SDL_TOUCH_MOUSEID)},
+       {{E::AxisRaw, "Mouse X", 0}, {E::AxisRaw, "Mouse Y", 0}}},
       {"stick full right", {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 32767)}, {{E::AxisRaw, "Horizontal", 1}, {E::Axis, "Horizontal", 1}}},
       {"stick full left", {padAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768)}, {{E::AxisRaw, "Horizontal", -1}}},
       {"stick up is forwards", {padAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768)}, {{E::AxisRaw, "Vertical", 1}}},
@@ -229,6 +242,19 @@ TEST_F(InputMapperTest, WheelLastsOneFrame) {
   input.beginFrame(2, 0.0);
   mapper.beginFrame();
   EXPECT_EQ(input.axisRaw("Mouse ScrollWheel"), 0.0f);
+}
+
+TEST_F(InputMapperTest, MouseMovementLastsOneFrameAndScales) {
+  mapper.setPointScale(2.0f);
+  input.beginFrame(1, 0.0);
+  mapper.beginFrame();
+  play({mouseDrag(10, 10, 5, 0)});
+  EXPECT_NEAR(input.axisRaw("Mouse X"), 5 * 2 * eng::InputMapper::kMouseStep, 1e-6f);
+  input.beginFrame(2, 0.0);
+  mapper.beginFrame();
+  EXPECT_EQ(input.axisRaw("Mouse X"), 0.0f) << "a mouse that stopped reads 0 the next frame";
+  play({mouseDrag(10, 12, 0, 2), window(SDL_WINDOWEVENT_FOCUS_LOST)});
+  EXPECT_EQ(input.axisRaw("Mouse Y"), 0.0f) << "focus loss lets go of it too";
 }
 
 TEST_F(InputMapperTest, KeyPressGivesOneEdge) {

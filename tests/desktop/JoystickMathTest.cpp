@@ -1,4 +1,4 @@
-#include "engine/desktop/JoystickMath.h"
+#include "engine/ui/JoystickMath.h"
 
 #include <cmath>
 #include <limits>

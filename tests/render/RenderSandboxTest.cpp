@@ -11,6 +11,7 @@
 
 #include "engine/core/Simulation.h"
 #include "engine/desktop/GlWindow.h"
+#include "engine/view/FollowCamera.h"
 #include "engine/view/RenderModule.h"
 #include "tests/support/TestKinds.h"
 
@@ -101,7 +102,8 @@ TEST_F(RenderSandbox, DaySkyOverGroundAndModelsAndHud) {
 TEST_F(RenderSandbox, TurningTheCameraAwayCullsEveryPart) {
   frame();
   const int drawn = window_.renderer().stats().partsDrawn;
-  // Straight up at the sky: no model part can be in view.
+  // Straight up at the sky: no model part can be in view. The follow camera would turn it back.
+  sim_->component<eng::FollowCamera>("MainCamera")->setEnabled(false);
   sim_->find("MainCamera")->transform().setEulerAngles({-90, 0, 0});
   const auto rgba = frame();
   EXPECT_EQ(window_.renderer().stats().partsDrawn, 0);

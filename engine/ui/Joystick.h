@@ -1,0 +1,50 @@
+#pragma once
+// An on-screen stick: pressed inside its rect it takes the pointer (finger or mouse) and, while
+// held, feeds two input axes from how far the pointer is from its centre (JoystickMath's rule)
+// and moves its knob there. Released, switched off or made unpressable, it springs back and
+// zeroes the axes. It writes the axes as its own input source, so the keyboard and gamepads
+// keep working beside it and a stick at rest never cancels a held key.
+//
+//   { "type": "Joystick", "knob": "HUD/Stick/Knob", "radius": 80, "deadZone": 0.1 }
+//
+// The knob is a child rect anchored at the stick's centre; its anchored position is moved.
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/UiRect.h"
+
+namespace eng {
+
+class Joystick : public Selectable {
+ public:
+  std::string horizontalAxis = "Horizontal";
+  std::string verticalAxis = "Vertical";
+  Ref<UiRect> knob;
+  float radius = 0;        // canvas units to full deflection; 0: half the rect's smaller side
+  float deadZone = 0.15f;  // fraction of the radius that reads as rest
+  std::string source;      // the input source name; empty: "joystick:" + the object's path
+
+  // The axes it feeds now: (0, 0) at rest.
+  vec2 value() const { return value_; }
+  bool held() const { return held_; }
+  const std::string& sourceName() const { return source_; }
+
+  void awake() override;
+  void onDisable() override;
+  void onPointerDown(const PointerEvent& e) override;
+  void onPointerUp(const PointerEvent& e) override;
+  void onDrag(const PointerEvent& e) override;
+
+ private:
+  void drive(vec2 screen);
+  void release();
+  void feed(vec2 v);
+
+  std::string source_;
+  vec2 value_{0, 0};
+  vec2 knobRest_{0, 0};
+  bool held_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,148 @@
+#include "game/core/MainConroller.h"
+
+#include <string>
+
+#include "engine/core/Describe.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "game/core/Sounder.h"
+#include "game/core/StaticData.h"
+#include "game/player/PlayerController.h"
+#include "game/ui/InGamePopup.h"
+#include "game/ui/PopupInfo.h"
+#include "game/wildlife/BotController.h"
+#include "game/wildlife/MonoPull.h"
+#include "game/wildlife/NPCBehaviour.h"
+
+TIDEMAW_COMPONENT(MainConroller) {
+  d.field("player", &MainConroller::player);
+  d.field("pull", &MainConroller::pull);
+  d.field("spawn_controller", &MainConroller::spawn_controller);
+  d.field("popup", &MainConroller::popup);
+  d.field("gold", &MainConroller::gold);
+  d.field("tutorialObj", &MainConroller::tutorialObj);
+  d.field("lose_screen", &MainConroller::lose_screen);
+  d.method("OnMissionComplete", &MainConroller::OnMissionComplete);
+  d.method("WinMission", &MainConroller::WinMission);
+  d.method("Pause", &MainConroller::Pause);
+  d.method("Play", &MainConroller::Play);
+  d.method("Restart", &MainConroller::Restart);
+  d.method("Menu", &MainConroller::Menu);
+  d.method("NextLevel", &MainConroller::NextLevel);
+  d.method("LoadLast", &MainConroller::LoadLast);
+  d.method("ResetPlayerData", &MainConroller::ResetPlayerData);
+  d.method("UpdateGoldLabel", &MainConroller::UpdateGoldLabel);
+}
+
+namespace {
+
+// The kill reward's popup colour and its offset in the player's own axes.
+constexpr eng::Color kRewardColor{1, 0.9215686f, 0.0156863f, 1};
+constexpr eng::vec3 kRewardOffset{0, 4, 8};
+
+}  // namespace
+
+void MainConroller::awake() {
+  // Fixed order: later steps subscribe to events that earlier ones create, and the kill
+  // reward must be the first handler of the spawner's OnDeath.
+  Instance = this;
+  StaticData::Init();
+  const std::string where = gameObject()->path() + ": MainConroller";
+
+  if (pull) pull->Init();
+  else eng::log::warn(where + " has no pool (pull); the pool is not started");
+
+  if (spawn_controller) {
+    spawn_controller->Init();
+    spawn_controller->OnDeath.add(this, &MainConroller::RewardForKill);
+  } else {
+    eng::log::warn(where + " has no spawner (spawn_controller); no animals and no kill rewards");
+  }
+
+  if (player) player->Init();
+  else eng::log::warn(where + " has no player; the player is not started");
+
+  // The herd registry (AllyController.Init) and the missions (TaskController.Init, SetTask,
+  // OnComplete -> OnMissionComplete) are not in the game yet: their steps are left out here.
+
+  if (!gold) eng::log::warn(where + " has no gold label");
+  UpdateGoldLabel();
+
+  // No ads manager yet: the start advert is not asked for.
+  // No tutorial kind yet: tutorialObj is not shown even when "TutorialCompleted" is not stored.
+}
+
+void MainConroller::RewardForKill(NPCBehaviour* sender) {
+  if (!sender) return;
+  const int reward = sender->reward;
+  const int levelBefore = StaticData::PlayerLevel;
+  StaticData::AddGold(reward);
+  if (StaticData::PlayerLevel > levelBefore) {
+    if (popup) popup->Show("Level UP!");
+    // An advert for the level-up after the last mission belongs here once the ads manager lands.
+  }
+  if (Sounder::Instance) Sounder::Instance->Play("event");
+  UpdateGoldLabel();
+
+  if (!pull || !player) return;
+  eng::GameObject* go = pull->Pop("Popup");
+  if (!go) return;
+  if (auto* label = go->getComponent<InGamePopup>()) {
+    label->Show(player->position(), kRewardColor, "+" + std::to_string(reward), 0);
+  }
+  go->transform().translate(player->transform().transformDirection(kRewardOffset), eng::Space::World);
+}
+
+void MainConroller::OnMissionComplete() {
+  // The reward comes from the mission controller's current mission; there is none yet.
+  eng::log::warn(gameObject()->path() + ": MainConroller has no mission controller set; the mission reward is not paid");
+}
+
+void MainConroller::WinMission(int reward) {
+  // Only winning the newest mission unlocks one, and never past the last.
+  if (StaticData::MissionLevel == StaticData::HigestLevel && StaticData::MissionLevel < StaticData::kMaxMission) {
+    ++StaticData::HigestLevel;
+  }
+  // The win screen (which pauses) is shown here once it lands.
+  if (StaticData::MissionLevel == StaticData::kMaxMission) StaticData::MissionLevel = 0;
+  if (player && player->step_snd) player->step_snd->mute = true;
+  StaticData::AddGold(reward);
+  StaticData::Save();
+  UpdateGoldLabel();
+  // The advert after a win is asked for here once the ads manager lands.
+}
+
+void MainConroller::Pause() { eng::Time::setTimeScale(0); }
+
+void MainConroller::Play() { eng::Time::setTimeScale(1); }
+
+void MainConroller::Restart() {
+  eng::Time::setTimeScale(1);
+  eng::loadScene(kPlayScene);
+}
+
+void MainConroller::Menu() {
+  eng::Time::setTimeScale(1);
+  eng::loadScene(kMenuScene);
+}
+
+void MainConroller::NextLevel() {
+  eng::Time::setTimeScale(1);
+  ++StaticData::MissionLevel;
+  StaticData::Save();
+  eng::loadScene(kPlayScene);
+}
+
+void MainConroller::LoadLast() {
+  // A paused scene must not stay paused in the one that replaces it.
+  eng::Time::setTimeScale(1);
+  StaticData::MissionLevel = StaticData::HigestLevel;
+  eng::loadScene(kPlayScene);
+}
+
+void MainConroller::ResetPlayerData() { StaticData::ResetProgress(); }
+
+void MainConroller::UpdateGoldLabel() {
+  if (gold) gold->SetText(std::to_string(StaticData::GoldCurrent));
+}

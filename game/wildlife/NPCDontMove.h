@@ -1,0 +1,16 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+
+// Holds a hand-placed animal on its spot until the player comes near.
+class NPCDontMove : public eng::Component {
+ public:
+  eng::vec3 initialPosition{0, 0, 0};
+  float canMoveWhenPlayerCloserThan = 100;
+
+  // Strictly closer than `radius`; false without a player.
+  bool PlayerIsNear(float radius) const;
+
+  void start() override;
+  void update() override;
+};

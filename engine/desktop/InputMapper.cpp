@@ -167,8 +167,12 @@ void InputMapper::releaseAll() {
     for (const auto& p : padAxes_) input_.setAxis(p.axis, padSource(id), 0.0f);
   }
   if (wheelSet_ || deltaSet_) beginFrame();
-  if (mouseHeld_ || touchActive_) input_.setPointer(false, input_.pointerPosition());
-  mouseHeld_ = touchActive_ = false;
+  if (mouseHeld_) input_.setPointer(false, input_.pointerPosition());
+  mouseHeld_ = false;
+  for (SDL_FingerID id : fingers_) {
+    if (const Touch* t = input_.findTouch(id)) input_.setTouch(id, false, t->position);
+  }
+  fingers_.clear();
 }
 
 void InputMapper::openController(int deviceIndex) {
@@ -196,20 +200,20 @@ void InputMapper::removeController(int instance) {
   log::info("input: controller " + std::to_string(instance) + " disconnected");
 }
 
-void InputMapper::pointerFromTouch(const SDL_TouchFingerEvent& f, int phase) {
+void InputMapper::touch(const SDL_TouchFingerEvent& f, Uint32 type) {
   const glm::vec2 at{std::clamp(f.x, 0.0f, 1.0f) * window_.x, std::clamp(f.y, 0.0f, 1.0f) * window_.y};
   const glm::vec2 p = at * pointScale_;
-  if (phase == 0 && !touchActive_ && !mouseHeld_) {
-    touchActive_ = true;
-    finger_ = f.fingerId;
-    input_.setPointer(true, p);
-  } else if (touchActive_ && f.fingerId == finger_) {
-    if (phase == 1) {
-      input_.movePointer(p);
-    } else if (phase == 2) {
-      input_.setPointer(false, p);
-      touchActive_ = false;
-    }
+  auto it = std::find(fingers_.begin(), fingers_.end(), f.fingerId);
+  if (type == SDL_FINGERDOWN) {
+    if (it == fingers_.end()) fingers_.push_back(f.fingerId);
+    input_.setTouch(f.fingerId, true, p);
+  } else if (it == fingers_.end()) {
+    return;  // went down before focus came back, or never reported: not ours
+  } else if (type == SDL_FINGERMOTION) {
+    input_.moveTouch(f.fingerId, p);
+  } else {
+    fingers_.erase(it);
+    input_.setTouch(f.fingerId, false, p);
   }
 }
 
@@ -223,7 +227,7 @@ void InputMapper::handle(const SDL_Event& e) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) return;  // the finger events carry touch
       mouse_ = glm::vec2(float(e.motion.x), float(e.motion.y)) * pointScale_;
-      if (!touchActive_) input_.movePointer(mouse_);
+      input_.movePointer(mouse_);  // Input leaves it alone while a finger is the pointer
       if (e.motion.xrel != 0 || e.motion.yrel != 0) {
         mouseDelta_ += glm::vec2(float(e.motion.xrel), -float(e.motion.yrel)) * (pointScale_ * kMouseStep);
         deltaSet_ = true;
@@ -236,7 +240,7 @@ void InputMapper::handle(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID) return;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
       mouse_ = glm::vec2(float(e.button.x), float(e.button.y)) * pointScale_;
-      if (e.button.button == SDL_BUTTON_LEFT && !touchActive_ && down != mouseHeld_) {
+      if (e.button.button == SDL_BUTTON_LEFT && down != mouseHeld_) {
         mouseHeld_ = down;
         input_.setPointer(down, mouse_);
       }
@@ -270,13 +274,9 @@ void InputMapper::handle(const SDL_Event& e) {
       removeController(e.cdevice.which);  // an instance id here
       return;
     case SDL_FINGERDOWN:
-      pointerFromTouch(e.tfinger, 0);
-      return;
     case SDL_FINGERMOTION:
-      pointerFromTouch(e.tfinger, 1);
-      return;
     case SDL_FINGERUP:
-      pointerFromTouch(e.tfinger, 2);
+      touch(e.tfinger, e.type);
       return;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) setWindowSize(e.window.data1, e.window.data2);

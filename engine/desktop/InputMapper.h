@@ -1,6 +1,7 @@
 #pragma once
 // Turns SDL events into eng::Input state through a Bindings table: keyboard, mouse, game
-// controllers (hot-plugged) and touch. Each device writes its own axis source ("keyboard",
+// controllers (hot-plugged) and every finger on a touch screen (Input makes the first one the
+// pointer). Each device writes its own axis source ("keyboard",
 // "mouse", "gamepad#<id>") so one at rest never cancels another that is held. The stick's dead
 // zone is Input's (Input::axis); the mapper passes the raw reading. The mouse's movement in a
 // frame is the pair of axes "Mouse X" / "Mouse Y" (read them raw: a small move is no drift).
@@ -101,7 +102,7 @@ class InputMapper {
   void refreshKeyAxes();
   void openController(int deviceIndex);
   void removeController(int instance);
-  void pointerFromTouch(const SDL_TouchFingerEvent& f, int phase);
+  void touch(const SDL_TouchFingerEvent& f, Uint32 type);
   static std::string padSource(int instance);
 
   Input& input_;
@@ -121,8 +122,7 @@ class InputMapper {
   glm::vec2 mouse_{0.0f};
   glm::vec2 window_{1280.0f, 720.0f};
   float pointScale_ = 1.0f;
-  bool touchActive_ = false;
-  SDL_FingerID finger_ = 0;
+  std::vector<SDL_FingerID> fingers_;  // down now, in the order they touched
   bool mouseHeld_ = false;
 };
 

@@ -17,12 +17,7 @@ InputEvent event(int frame, InputEvent::Kind kind, std::string_view name) {
   return e;
 }
 
-InputEvent pointerEvent(int frame, InputEvent::PointerPhase phase, glm::vec2 position) {
-  InputEvent e = event(frame, InputEvent::Kind::Pointer, {});
-  e.phase = phase;
-  e.position = position;
-  return e;
-}
+using Phase = InputEvent::PointerPhase;
 
 // A bad reading keeps the last good position, so a NaN never reaches the game or a recording.
 bool finitePosition(glm::vec2 p) {
@@ -57,6 +52,9 @@ void Input::beginFrame(int frame, double /*time*/) {
   frame_ = frame;
   for (auto& [name, b] : buttons_) b.down = b.up = false;
   pointer_.down = pointer_.up = false;
+  std::erase_if(touches_, [](const Touch& t) { return !t.held; });
+  for (Touch& t : touches_) t.down = t.moved = t.up = false;
+  if (pointerTouch_ && !findTouch(*pointerTouch_)) pointerTouch_.reset();
 }
 
 void Input::setAxis(std::string_view axis, std::string_view source, float raw) {
@@ -144,21 +142,80 @@ bool Input::buttonUp(std::string_view name) const {
   return b && b->up;
 }
 
+void Input::recordPointer(int phase) {
+  if (!recorder_) return;
+  InputEvent e = event(frame_, InputEvent::Kind::Pointer, {});
+  e.phase = static_cast<Phase>(phase);
+  e.position = pointerPosition_;
+  recorder_->add(std::move(e));
+}
+
 void Input::setPointer(bool down, glm::vec2 position) {
+  if (pointerTouch_) return;  // a finger holds it
   if (!finitePosition(position)) position = pointerPosition_;
   const bool moved = position != pointerPosition_;
   pointerPosition_ = position;
   const bool changed = pointer_.set(down);
-  if (!recorder_ || !(changed || moved)) return;
-  using Phase = InputEvent::PointerPhase;
-  const Phase phase = !changed ? Phase::Move : down ? Phase::Down : Phase::Up;
-  recorder_->add(pointerEvent(frame_, phase, position));
+  if (changed || moved) recordPointer(int(!changed ? Phase::Move : down ? Phase::Down : Phase::Up));
 }
 
 void Input::movePointer(glm::vec2 position) {
-  if (!finitePosition(position) || position == pointerPosition_) return;
+  if (pointerTouch_ || !finitePosition(position) || position == pointerPosition_) return;
   pointerPosition_ = position;
-  if (recorder_) recorder_->add(pointerEvent(frame_, InputEvent::PointerPhase::Move, position));
+  recordPointer(int(Phase::Move));
+}
+
+// ---- touches ----
+
+const Touch* Input::findTouch(int64_t id) const {
+  for (const Touch& t : touches_) {
+    if (t.id == id) return &t;
+  }
+  return nullptr;
+}
+
+Touch* Input::touch(int64_t id) { return const_cast<Touch*>(findTouch(id)); }
+
+// A replay feeds the touch again, which moves the pointer again: the pointer's part of a
+// touch is never recorded on its own.
+void Input::recordTouch(const Touch& t, int phase) {
+  if (!recorder_) return;
+  InputEvent e = event(frame_, InputEvent::Kind::Touch, {});
+  e.phase = static_cast<Phase>(phase);
+  e.position = t.position;
+  e.touchId = t.id;
+  recorder_->add(std::move(e));
+}
+
+void Input::setTouch(int64_t id, bool down, glm::vec2 position) {
+  Touch* t = touch(id);
+  if (!t && !down) return;
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+    log::warn("input: touch " + std::to_string(id) + " position is not a number; " +
+              (t ? "keeping the last one" : "touch ignored"));
+    if (!t) return;
+    position = t->position;
+  }
+  if (!t) t = &touches_.emplace_back(Touch{id, position});
+  const bool moved = position != t->position;
+  t->position = position;
+  t->moved = t->moved || moved;
+  const bool changed = down != t->held;
+  if (changed) {
+    t->held = down;
+    (down ? t->down : t->up) = true;
+  }
+  if (changed || moved) recordTouch(*t, int(!changed ? Phase::Move : down ? Phase::Down : Phase::Up));
+
+  if (changed && down && !pointerTouch_ && !pointer_.held) pointerTouch_ = id;
+  if (pointerTouch_ != id || !(changed || moved)) return;
+  pointerPosition_ = position;
+  pointer_.set(t->held);
+}
+
+void Input::moveTouch(int64_t id, glm::vec2 position) {
+  const Touch* t = findTouch(id);
+  if (t && t->held) setTouch(id, true, position);
 }
 
 void Input::startRecording() { recorder_ = std::make_unique<InputRecorder>(); }

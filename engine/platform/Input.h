@@ -1,8 +1,11 @@
 #pragma once
-// The frame's input state: named axes fed by several sources, named buttons and the primary
-// pointer. Devices and scripts write through the setters; the game only reads.
+// The frame's input state: named axes fed by several sources, named buttons, the touches on
+// the screen and the primary pointer. Devices and scripts write through the setters; the game
+// only reads.
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +16,18 @@
 namespace eng {
 
 class InputRecorder;
+
+// One finger on the screen. Its id is the device's for as long as the finger stays down; a
+// lifted touch is still listed (held false, up true) until the next frame begins.
+struct Touch {
+  int64_t id = 0;
+  glm::vec2 position{0.0f};  // screen pixels, top-left origin, like the pointer
+  bool held = false;
+  bool down = false;   // touched during this frame
+  bool moved = false;  // its position changed during this frame
+  bool up = false;     // lifted during this frame
+  bool operator==(const Touch&) const = default;
+};
 
 class Input {
  public:
@@ -44,12 +59,26 @@ class Input {
   bool buttonDown(std::string_view name) const;  // went down this frame
   bool buttonUp(std::string_view name) const;    // went up this frame
 
+  // The pointer is the mouse (or a scripted pointer) or the primary touch. These two setters
+  // are the mouse's: they are ignored while a touch is the pointer (and in the frame it lifts).
   void setPointer(bool down, glm::vec2 position);
   void movePointer(glm::vec2 position);
   bool pointerHeld() const { return pointer_.held; }
   bool pointerDown() const { return pointer_.down; }
   bool pointerUp() const { return pointer_.up; }
   glm::vec2 pointerPosition() const { return pointerPosition_; }
+
+  // A finger touches (down) or lifts; touching with a finger already down moves it. The first
+  // finger down while the pointer is free becomes the pointer until it lifts; a finger that
+  // is already down never takes it over later.
+  void setTouch(int64_t id, bool down, glm::vec2 position);
+  void moveTouch(int64_t id, glm::vec2 position);  // unknown or lifted ids are ignored
+  // Fingers down, and those lifted this frame, in the order they touched.
+  const std::vector<Touch>& touches() const { return touches_; }
+  const Touch* findTouch(int64_t id) const;
+  // The touch that is the pointer this frame (also in the frame it lifts); null when the
+  // pointer is the mouse's.
+  const Touch* pointerTouch() const { return pointerTouch_ ? findTouch(*pointerTouch_) : nullptr; }
 
   // From now on every state change is appended to a fresh recording, stamped with the frame.
   // Start before the first frame's input so a replay starts from the same state.
@@ -72,11 +101,16 @@ class Input {
 
   const Axis* findAxis(std::string_view name) const;
   const Edges* findButton(std::string_view name) const;
+  Touch* touch(int64_t id);
+  void recordPointer(int phase);
+  void recordTouch(const Touch& t, int phase);
 
   std::map<std::string, Axis, std::less<>> axes_;
   std::map<std::string, Edges, std::less<>> buttons_;
   Edges pointer_;
   glm::vec2 pointerPosition_{0.0f};
+  std::vector<Touch> touches_;
+  std::optional<int64_t> pointerTouch_;  // the touch that is the pointer, until the frame after it lifts
   float deadZone_ = kDefaultDeadZone;
   int frame_ = 0;  // stamps recorded events
   std::unique_ptr<InputRecorder> recorder_;

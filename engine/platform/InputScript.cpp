@@ -23,12 +23,13 @@ using Phase = InputEvent::PointerPhase;
 struct KindInfo {
   const char* key;
   Kind kind;
-  const char* fields[2];  // the other keys this kind takes
+  const char* fields[3];  // the other keys this kind takes
 };
 constexpr KindInfo kKinds[] = {
-    {"axis", Kind::Axis, {"value", nullptr}},
-    {"button", Kind::Button, {"down", nullptr}},
+    {"axis", Kind::Axis, {"value"}},
+    {"button", Kind::Button, {"down"}},
     {"pointer", Kind::Pointer, {"x", "y"}},
+    {"touch", Kind::Touch, {"id", "x", "y"}},
 };
 constexpr const char* kPhaseNames[] = {"down", "move", "up"};  // in PointerPhase order
 
@@ -42,6 +43,16 @@ std::string readFloat(const json& e, const char* key, float& out) {
   const double d = it->get<double>();
   if (!(std::fabs(d) <= FLT_MAX)) return inQuotes(key) + " is out of range";
   out = static_cast<float>(d);
+  return {};
+}
+
+std::string readId(const json& e, int64_t& out) {
+  auto it = e.find("id");
+  if (it == e.end()) return "missing 'id'";
+  if (!it->is_number_integer() || (it->is_number_unsigned() && it->get<uint64_t>() > uint64_t(INT64_MAX))) {
+    return "'id' must be a whole number";
+  }
+  out = it->get<int64_t>();
   return {};
 }
 
@@ -74,7 +85,7 @@ std::string readKind(const json& e, InputEvent& out) {
     if (info) return "has both " + inQuotes(info->key) + " and " + inQuotes(k.key);
     info = &k;
   }
-  if (!info) return "unknown kind: give 'axis', 'button' or 'pointer'";
+  if (!info) return "unknown kind: give 'axis', 'button', 'pointer' or 'touch'";
   out.kind = info->kind;
 
   for (auto it = e.begin(); it != e.end(); ++it) {
@@ -99,12 +110,16 @@ std::string readKind(const json& e, InputEvent& out) {
       out.down = down->get<bool>();
       return {};
     }
-    case Kind::Pointer: {
+    case Kind::Pointer:
+    case Kind::Touch: {
       const auto& phase = name.get_ref<const std::string&>();
       auto it = std::find(std::begin(kPhaseNames), std::end(kPhaseNames), phase);
-      if (it == std::end(kPhaseNames)) return "'pointer' must be \"down\", \"move\" or \"up\", not \"" + phase + "\"";
+      if (it == std::end(kPhaseNames)) {
+        return inQuotes(info->key) + " must be \"down\", \"move\" or \"up\", not \"" + phase + "\"";
+      }
       out.phase = static_cast<Phase>(it - std::begin(kPhaseNames));
-      std::string err = readFloat(e, "x", out.position.x);
+      std::string err = out.kind == Kind::Touch ? readId(e, out.touchId) : std::string();
+      if (err.empty()) err = readFloat(e, "x", out.position.x);
       return err.empty() ? readFloat(e, "y", out.position.y) : err;
     }
   }
@@ -120,6 +135,13 @@ void applyEvent(Input& input, const InputEvent& e) {
         input.movePointer(e.position);
       } else {
         input.setPointer(e.phase == Phase::Down, e.position);
+      }
+      break;
+    case Kind::Touch:
+      if (e.phase == Phase::Move) {
+        input.moveTouch(e.touchId, e.position);
+      } else {
+        input.setTouch(e.touchId, e.phase == Phase::Down, e.position);
       }
       break;
   }
@@ -139,6 +161,12 @@ json InputEvent::toJson() const {
     case Kind::Button: j["button"] = name; j["down"] = down; break;
     case Kind::Pointer:
       j["pointer"] = kPhaseNames[static_cast<int>(phase)];
+      j["x"] = position.x;
+      j["y"] = position.y;
+      break;
+    case Kind::Touch:
+      j["touch"] = kPhaseNames[static_cast<int>(phase)];
+      j["id"] = touchId;
       j["x"] = position.x;
       j["y"] = position.y;
       break;

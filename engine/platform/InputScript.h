@@ -2,6 +2,7 @@
 // Input scripts for headless runs and the recordings that replay a played session.
 // One JSON format for both: {"events": [{"frame": 10, "axis": "Horizontal", "value": 1}, ...]}.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,8 @@ namespace eng {
 class Input;
 
 struct InputEvent {
-  enum class Kind { Axis, Button, Pointer };
-  enum class PointerPhase { Down, Move, Up };
+  enum class Kind { Axis, Button, Pointer, Touch };
+  enum class PointerPhase { Down, Move, Up };  // also a touch's
 
   int frame = 0;                // due on this frame unless a time is given
   std::optional<double> time;   // due on the first frame at or after this many seconds
@@ -26,7 +27,8 @@ struct InputEvent {
   float value = 0.0f;           // axis
   bool down = false;            // button
   PointerPhase phase = PointerPhase::Move;
-  glm::vec2 position{0.0f};     // pointer
+  glm::vec2 position{0.0f};     // pointer, touch
+  int64_t touchId = 0;          // touch
 
   nlohmann::json toJson() const;
 };

@@ -476,7 +476,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   gl::Uniform3f(glUniform(meshProgram_, "uFogColour"), s.fog.colour.r, s.fog.colour.g, s.fog.colour.b);
   gl::Uniform3f(glUniform(meshProgram_, "uFogParams"), s.fog.start, s.fog.end, s.fog.density);
   gl::UniformMatrix4fv(glUniform(meshProgram_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
-  gl::Uniform1i(glUniform(meshProgram_, "uShadows"), shadows ? ((XP() & 2) ? 2 : 1) : 0);
+  gl::Uniform1i(glUniform(meshProgram_, "uShadows"), (XP() & 32) ? 3 : shadows ? ((XP() & 2) ? 2 : 1) : 0);
   gl::Uniform1i(glUniform(meshProgram_, "uShadowMap"), 1);
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, shadowMap_);

@@ -121,7 +121,7 @@ class Renderer : public FrameDrawer {
   bool gles_ = false;
   int width_ = 1, height_ = 1;
   unsigned meshProgram_ = 0, skyProgram_ = 0, uiProgram_ = 0, quadProgram_ = 0, depthProgram_ = 0;
-  static constexpr int kShadowSize = 2048;
+  static constexpr int kShadowSize = 1024;
   unsigned shadowFbo_ = 0, shadowMap_ = 0;  // zero: no shadows on this driver
   unsigned skyVao_ = 0, skyVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, atlas_ = 0;
   std::unordered_map<const void*, GpuMesh> meshes_;  // by part mesh or by merged model

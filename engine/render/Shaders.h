@@ -91,6 +91,7 @@ void main() {
     sun *= texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
   }
   fragColour = vec4(mix(vAmbient + sun, uFogColour, vFog), vAlpha);
+  if (uShadows == 3) fragColour = vec4(vAmbient, 1.0);
 }
 )";
 

@@ -1,6 +1,7 @@
 #pragma once
-// Routes the primary pointer to on-screen elements. One per scene: without a live one the
-// UI takes no pointer input at all (UiModule::currentEventSystem() reads null).
+// Routes the mouse and every finger to on-screen elements, each on its own (UiModule does the
+// routing while one is live). One per scene: without a live one the UI takes no pointer input
+// at all (UiModule::currentEventSystem() reads null).
 #include "engine/core/Component.h"
 
 namespace eng {

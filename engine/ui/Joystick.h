@@ -1,9 +1,10 @@
 #pragma once
-// An on-screen stick: pressed inside its rect it takes the pointer (finger or mouse) and, while
-// held, feeds two input axes from how far the pointer is from its centre (JoystickMath's rule)
-// and moves its knob there. Released, switched off or made unpressable, it springs back and
-// zeroes the axes. It writes the axes as its own input source, so the keyboard and gamepads
-// keep working beside it and a stick at rest never cancels a held key.
+// An on-screen stick: pressed inside its rect it keeps the finger (or mouse) that pressed it
+// until that one lifts, and meanwhile feeds two input axes from how far it is from the
+// centre (JoystickMath's rule) and moves its knob there. Other fingers stay free for buttons.
+// Released, switched off or made unpressable, it springs back and zeroes the axes. It writes
+// the axes as its own input source, so the keyboard and gamepads keep working beside it and a
+// stick at rest never cancels a held key.
 //
 //   { "type": "Joystick", "knob": "HUD/Stick/Knob", "radius": 80, "deadZone": 0.1 }
 //

@@ -1,7 +1,9 @@
 #pragma once
-// The base of elements that take the pointer (buttons, sliders): a pressable flag and the
-// tint it gives its target graphic while normal, pressed or not pressable. Tints apply at
-// once (no fades), so headless runs see the same state a frame shows.
+// The base of elements that take the pointer (buttons, sliders, the stick): a pressable flag
+// and the tint it gives its target graphic while normal, pressed or not pressable. Tints apply
+// at once (no fades), so headless runs see the same state a frame shows. One finger (or the
+// mouse) presses it at a time: the event system sends the drags and the release of that one
+// only, and a press by another while it is pressed does not reach it.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/ui/Graphic.h"
@@ -27,7 +29,8 @@ class Selectable : public Component {
   void awake() override;
   void onDisable() override;
 
-  // From the event system, only while live; interactable is checked by each kind.
+  // From the event system, only while live; interactable is checked by each kind. Positions
+  // are those of the finger or mouse that pressed.
   virtual void onPointerDown(const PointerEvent& e);
   virtual void onPointerUp(const PointerEvent& e);
   virtual void onPointerClick(const PointerEvent& e) {}

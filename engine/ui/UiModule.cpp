@@ -233,42 +233,78 @@ UiHit UiModule::hitTest(vec2 screen) const {
   return hit;
 }
 
-bool UiModule::worldPointerDown() const { return engine_.input().pointerDown() && !captured_; }
-bool UiModule::worldPointerUp() const { return engine_.input().pointerUp() && !captured_; }
-bool UiModule::worldPointerHeld() const { return engine_.input().pointerHeld() && !captured_; }
+bool UiModule::worldPointerDown() const { return engine_.input().pointerDown() && !pointerCaptured(); }
+bool UiModule::worldPointerUp() const { return engine_.input().pointerUp() && !pointerCaptured(); }
+bool UiModule::worldPointerHeld() const { return engine_.input().pointerHeld() && !pointerCaptured(); }
 
-void UiModule::releasePress() {
-  if (Selectable* s = pressed_.get()) s->onPointerUp({engine_.input().pointerPosition()});
-  pressed_ = nullptr;
-  pressActive_ = false;
+const UiModule::Contact* UiModule::findContact(int64_t touch) const {
+  for (const Contact& c : touches_) {
+    if (c.touch == touch) return &c;
+  }
+  return nullptr;
 }
 
-void UiModule::route() {
-  const Input& in = engine_.input();
-  // A capture lasts through the frame of its release, then ends.
-  if (!pressActive_) captured_ = false;
-  if (!currentEventSystem()) {
-    releasePress();
-    over_ = captured_ = false;
-    return;
-  }
-  const PointerEvent e{in.pointerPosition()};
-  const UiHit hit = hitTest(e.position);
-  over_ = hit.graphic != nullptr;
+const UiModule::Contact* UiModule::pointerContact() const {
+  const Touch* t = engine_.input().pointerTouch();
+  return t ? findContact(t->id) : &mouse_;
+}
 
-  if (in.pointerDown()) {
-    releasePress();
-    pressActive_ = captured_ = over_;
-    pressed_ = hit.handler;
-    if (hit.handler && hit.handler->interactable) hit.handler->onPointerDown(e);
+bool UiModule::pointerOverUi() const {
+  const Contact* c = pointerContact();
+  return c && c->over;
+}
+
+bool UiModule::pointerCaptured() const {
+  const Contact* c = pointerContact();
+  return c && c->captured;
+}
+
+bool UiModule::touchCaptured(int64_t touchId) const {
+  const Contact* c = findContact(touchId);
+  return c && c->captured;
+}
+
+void UiModule::releaseContact(Contact& c) {
+  Selectable* s = c.pressed.get();
+  c.pressed = nullptr;
+  c.active = false;
+  if (s) s->onPointerUp({c.at});
+}
+
+void UiModule::releaseAll() {
+  releaseContact(mouse_);
+  mouse_.over = mouse_.captured = false;
+  for (Contact& c : touches_) releaseContact(c);
+  touches_.clear();
+}
+
+void UiModule::routeContact(Contact& c, bool down, bool held, bool up, vec2 at) {
+  // A capture lasts through the frame of its release, then ends.
+  if (!c.active) c.captured = false;
+  c.at = at;
+  const PointerEvent e{at};
+  const UiHit hit = hitTest(at);
+  c.over = hit.graphic != nullptr;
+
+  if (down) {
+    releaseContact(c);
+    c.active = c.captured = c.over;
+    // What another finger holds stays with it: this press only keeps the UI's hands on it.
+    Selectable* h = hit.handler;
+    if (h && h->interactable && !h->pressed()) {
+      c.pressed = h;
+      h->onPointerDown(e);
+    }
   }
-  Selectable* s = pressed_.get();
+  Selectable* s = c.pressed.get();
   if (s && !s->isActiveAndEnabled()) {
-    pressed_ = nullptr;
+    c.pressed = nullptr;
     s = nullptr;
   }
-  if (s && in.pointerHeld() && !in.pointerDown()) s->onDrag(e);
-  if (in.pointerUp()) {
+  if (s && held && !down) s->onDrag(e);
+  if (up) {
+    c.pressed = nullptr;
+    c.active = false;
     if (s) {
       s->onPointerUp(e);
       // A click is a release over the element that took the press.
@@ -278,26 +314,60 @@ void UiModule::route() {
         s->onPointerClick(e);
       }
     }
-    pressed_ = nullptr;
-    pressActive_ = false;
+  }
+}
+
+void UiModule::route() {
+  const Input& in = engine_.input();
+  if (!currentEventSystem()) {
+    releaseAll();
+    return;
+  }
+  // The mouse's contact follows the pointer only while no finger is the pointer; Input keeps
+  // the two apart, so a finger's press is never routed twice.
+  if (!in.pointerTouch()) {
+    routeContact(mouse_, in.pointerDown(), in.pointerHeld(), in.pointerUp(), in.pointerPosition());
+  } else if (!mouse_.active) {
+    mouse_.over = mouse_.captured = false;
+  }
+  // A finger's contact lasts through the frame it lifts; Input drops the touch the frame after.
+  for (std::size_t i = 0; i < touches_.size();) {
+    if (in.findTouch(touches_[i].touch)) {
+      ++i;
+      continue;
+    }
+    releaseContact(touches_[i]);
+    touches_.erase(touches_.begin() + std::ptrdiff_t(i));
+  }
+  for (const Touch& t : in.touches()) {
+    std::size_t i = 0;
+    while (i < touches_.size() && touches_[i].touch != t.id) ++i;
+    if (i == touches_.size()) touches_.emplace_back().touch = t.id;
+    routeContact(touches_[i], t.down, t.held, t.up, t.position);
   }
 }
 
 // ---- frame hooks ----------------------------------------------------------------------------
 
 void UiModule::beginFrame() {
+  Input& input = engine_.input();
   const bool fed = !injected_.empty();
-  for (const Injected& p : injected_) engine_.input().setPointer(p.down, p.position);
+  for (const Injected& p : injected_) {
+    if (p.touch) {
+      input.setTouch(*p.touch, p.down, p.position);
+    } else {
+      input.setPointer(p.down, p.position);
+    }
+  }
   injected_.clear();
   // An idle pointer over an unchanged spot needs no fresh layout; most frames are like that.
-  const Input& in = engine_.input();
-  const bool idle = !fed && !in.pointerDown() && !in.pointerUp() && !in.pointerHeld() && !pressActive_ &&
-                    in.pointerPosition() == lastRouted_;
+  const bool idle = !fed && !input.pointerDown() && !input.pointerUp() && !input.pointerHeld() && !mouse_.active &&
+                    input.touches().empty() && touches_.empty() && input.pointerPosition() == lastRouted_;
   if (idle) {
-    captured_ = false;
+    mouse_.captured = false;
     return;
   }
-  lastRouted_ = in.pointerPosition();
+  lastRouted_ = input.pointerPosition();
   layout();
   route();
 }
@@ -308,9 +378,9 @@ void UiModule::ui() {
 }
 
 void UiModule::sceneUnloading() {
-  pressed_ = nullptr;
+  mouse_ = {};
+  touches_.clear();
   lastRouted_ = vec2(-1e30f);
-  pressActive_ = over_ = captured_ = false;
   draw_.clear();
   taggedCamera_ = nullptr;
   nextCameraSearch_ = 0;

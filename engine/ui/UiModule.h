@@ -1,14 +1,15 @@
 #pragma once
-// The UI module: screen-space canvases laid out each frame, the primary pointer routed to
-// the topmost element, world-space text and sprites turned to the camera, sprite assets.
+// The UI module: screen-space canvases laid out each frame, the mouse and every finger routed
+// to the topmost element, world-space text and sprites turned to the camera, sprite assets.
 //
 // Frame timing: in beginFrame (after input, before any component's frame callbacks) the
-// layout is brought up to date and the pointer is routed, so a click's listeners run before
+// layout is brought up to date and the pointers are routed, so a click's listeners run before
 // update() and game code can ask pointerCaptured() to leave a UI press alone (a pointer that
 // neither moved nor pressed skips this and keeps what it was over). In ui() (after
 // lateUpdate) facing renderers turn to the camera and the draw list is rebuilt for the
-// renderer. The pointer is in screen pixels, origin top-left, +Y down.
+// renderer. Pointers are in screen pixels, origin top-left, +Y down.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -63,10 +64,13 @@ class UiModule : public Module {
 
   // The scene's event system; null when it has none (then the UI ignores the pointer).
   EventSystem* currentEventSystem() const;
-  // The pointer is over a graphic that takes it (this frame).
-  bool pointerOverUi() const { return over_; }
+  // The pointer (the mouse, or the finger Input makes the pointer) is over a graphic that
+  // takes it (this frame).
+  bool pointerOverUi() const;
   // A press that began on the UI is running, or ended this frame: the world should ignore it.
-  bool pointerCaptured() const { return captured_; }
+  bool pointerCaptured() const;
+  // The same for any finger, by its touch id.
+  bool touchCaptured(int64_t touchId) const;
   // The pointer as the world should see it: nothing while the UI holds it.
   bool worldPointerDown() const;
   bool worldPointerUp() const;
@@ -91,7 +95,9 @@ class UiModule : public Module {
   const std::vector<Ref<WorldRenderer>>& worldRenderers() const { return world_; }
 
   // Feeds the pointer at the start of the next frame, before the UI reads it (tests, tools).
-  void injectPointer(bool down, vec2 position) { injected_.push_back({down, position}); }
+  void injectPointer(bool down, vec2 position) { injected_.push_back({down, position, std::nullopt}); }
+  // Likewise a finger: down touches or moves it, up lifts it.
+  void injectTouch(int64_t touchId, bool down, vec2 position) { injected_.push_back({down, position, touchId}); }
 
   SpriteLibrary& sprites() { return sprites_; }
 
@@ -107,6 +113,16 @@ class UiModule : public Module {
   struct Injected {
     bool down;
     vec2 position;
+    std::optional<int64_t> touch;
+  };
+  // The mouse or one finger, as the UI follows it.
+  struct Contact {
+    int64_t touch = 0;
+    Ref<Selectable> pressed;  // only this contact presses it, until it lets go
+    vec2 at{0, 0};            // where it was last routed
+    bool active = false;      // a press that began over the UI is held
+    bool captured = false;    // a UI press is running or ended this frame
+    bool over = false;
   };
   // What a component is to the layout, found once per kind instead of casting per object.
   enum Role : uint8_t { kNone = 0, kRect = 1, kCanvas = 2, kGraphic = 4, kSelectable = 8, kSlider = 16 };
@@ -118,8 +134,12 @@ class UiModule : public Module {
   void visitChildren(GameObject* go, const UiFrame& frame, int sortOrder);
   void emit(Component* c, uint8_t role, const UiFrame& frame, int sortOrder);
   void route();
+  void routeContact(Contact& c, bool down, bool held, bool up, vec2 at);
+  void releaseContact(Contact& c);
+  void releaseAll();
+  const Contact* findContact(int64_t touch) const;
+  const Contact* pointerContact() const;
   void faceCameras();
-  void releasePress();
 
   Engine& engine_;
   vec2 screen_{kDefaultWidth, kDefaultHeight};
@@ -134,10 +154,8 @@ class UiModule : public Module {
   std::vector<Injected> injected_;
 
   vec2 lastRouted_{-1e30f, -1e30f};  // pointer position of the last routing
-  Ref<Selectable> pressed_;
-  bool pressActive_ = false;  // a press that began over the UI is held
-  bool over_ = false;
-  bool captured_ = false;
+  Contact mouse_;                    // the pointer while no finger is it
+  std::vector<Contact> touches_;     // fingers, in the order they touched
   uint64_t clicks_ = 0;
   Ref<GameObject> lastClicked_;
 

@@ -222,6 +222,49 @@ TEST_F(InputMapperTest, EventsMapToAxesAndButtons) {
   }
 }
 
+TEST_F(InputMapperTest, EveryFingerIsATouchAndTheFirstIsThePointer) {
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> events;
+    std::vector<eng::Touch> touches;  // id, position, held; edges are not compared
+    bool pointerHeld;
+    glm::vec2 pointer;
+  };
+  const SDL_Event one = finger(SDL_FINGERDOWN, 1, 0.5f, 0.25f);  // (400, 150) on 800 x 600
+  const SDL_Event two = finger(SDL_FINGERDOWN, 2, 0.1f, 0.1f);   // (80, 60)
+  const Case cases[] = {
+      {"two fingers, two touches", {one, two}, {{1, {400, 150}, true}, {2, {80, 60}, true}}, true, {400, 150}},
+      {"the second finger moves on its own", {one, two, finger(SDL_FINGERMOTION, 2, 0.2f, 0.3f)},
+       {{1, {400, 150}, true}, {2, {160, 180}, true}}, true, {400, 150}},
+      {"lifting the first lets the pointer go, not the second finger",
+       {one, two, finger(SDL_FINGERUP, 1, 0.5f, 0.5f)}, {{1, {400, 300}, false}, {2, {80, 60}, true}}, false, {400, 300}},
+      {"a finger never seen down is ignored",
+       {finger(SDL_FINGERMOTION, 3, 0.5f, 0.5f), finger(SDL_FINGERUP, 3, 0.5f, 0.5f)}, {}, false, {0, 0}},
+      {"focus loss lifts every finger", {one, two, window(SDL_WINDOWEVENT_FOCUS_LOST)},
+       {{1, {400, 150}, false}, {2, {80, 60}, false}}, false, {400, 150}},
+      {"while the mouse holds the pointer a finger is only a touch", {mouseButton(SDL_BUTTON_LEFT, true, 30, 40), one},
+       {{1, {400, 150}, true}}, true, {30, 40}},
+      {"while a finger is the pointer the mouse leaves it alone",
+       {one, mouseMove(30, 40), mouseButton(SDL_BUTTON_LEFT, true, 30, 40), mouseButton(SDL_BUTTON_LEFT, false, 30, 40)},
+       {{1, {400, 150}, true}}, true, {400, 150}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    eng::Input fresh;
+    eng::InputMapper m(fresh, eng::Bindings::defaults(), std::make_unique<FakePort>(nullptr));
+    m.setWindowSize(800, 600);
+    for (const auto& e : c.events) m.handle(e);
+    ASSERT_EQ(fresh.touches().size(), c.touches.size());
+    for (size_t i = 0; i < c.touches.size(); ++i) {
+      EXPECT_EQ(fresh.touches()[i].id, c.touches[i].id);
+      EXPECT_EQ(fresh.touches()[i].position, c.touches[i].position);
+      EXPECT_EQ(fresh.touches()[i].held, c.touches[i].held);
+    }
+    EXPECT_EQ(fresh.pointerHeld(), c.pointerHeld);
+    EXPECT_EQ(fresh.pointerPosition(), c.pointer);
+  }
+}
+
 TEST_F(InputMapperTest, PointScaleAppliesToMouseAndTouch) {
   mapper.setPointScale(2.0f);
   play({mouseMove(30, 40)});

@@ -159,6 +159,57 @@ TEST(InputEdges, PointerEdgesAndPositionOverFrames) {
   EXPECT_EQ(log.lines().size(), 2u);
 }
 
+// ---- touches ----
+
+TEST(InputTouches, EdgesPositionsAndThePrimaryOverFrames) {
+  enum Op { Down, Move, Up, Mouse, MouseUp };
+  struct Feed { Op op; int64_t id; glm::vec2 at; };
+  struct Step {
+    std::vector<Feed> feeds;
+    std::vector<eng::Touch> touches;  // id, position, held, down, moved, up
+    std::tuple<bool, bool, bool> pointer;  // held, down, up
+    glm::vec2 pointerAt;
+    int64_t primary;  // -1: the pointer is no finger
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Step steps[] = {
+      {{{Down, 1, {10, 10}}}, {{1, {10, 10}, true, true, false, false}}, {true, true, false}, {10, 10}, 1},
+      {{{Down, 2, {50, 50}}, {Move, 1, {20, 10}}, {Mouse, 0, {99, 99}}},  // the mouse waits while a finger points
+       {{1, {20, 10}, true, false, true, false}, {2, {50, 50}, true, true, false, false}}, {true, false, false}, {20, 10}, 1},
+      {{{Up, 1, {25, 10}}, {Move, 9, {1, 1}}, {Up, 9, {1, 1}}, {Down, 8, {nan, 0}}},  // unknown ids, a bad reading
+       {{1, {25, 10}, false, false, true, true}, {2, {50, 50}, true, false, false, false}}, {false, false, true}, {25, 10}, 1},
+      {{{Move, 2, {60, 50}}}, {{2, {60, 50}, true, false, true, false}}, {false, false, false}, {25, 10}, -1},
+      {{{Up, 2, {60, 50}}, {Down, 3, {5, 5}}},
+       {{2, {60, 50}, false, false, false, true}, {3, {5, 5}, true, true, false, false}}, {true, true, false}, {5, 5}, 3},
+      {{{Up, 3, {5, 5}}, {Down, 3, {6, 6}}}, {{3, {6, 6}, true, true, true, true}}, {true, true, true}, {6, 6}, 3},
+      {{{Up, 3, {6, 6}}, {Mouse, 0, {100, 100}}},  // a finger lifting keeps the pointer through its frame
+       {{3, {6, 6}, false, false, false, true}}, {false, false, true}, {6, 6}, 3},
+      {{{Mouse, 0, {100, 100}}, {Down, 4, {7, 7}}}, {{4, {7, 7}, true, true, false, false}}, {true, true, false}, {100, 100}, -1},
+      {{{MouseUp, 0, {100, 100}}, {Move, 4, {8, 8}}}, {{4, {8, 8}, true, false, true, false}}, {false, false, true}, {100, 100}, -1},
+  };
+  LogCapture log;
+  Input input;
+  for (size_t f = 0; f < std::size(steps); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    input.beginFrame(int(f), f / 60.0);
+    for (const Feed& x : steps[f].feeds) {
+      switch (x.op) {
+        case Down: input.setTouch(x.id, true, x.at); break;
+        case Move: input.moveTouch(x.id, x.at); break;
+        case Up: input.setTouch(x.id, false, x.at); break;
+        case Mouse: input.setPointer(true, x.at); break;
+        case MouseUp: input.setPointer(false, x.at); break;
+      }
+    }
+    const Step& e = steps[f];
+    EXPECT_EQ(input.touches(), e.touches);
+    EXPECT_EQ(std::make_tuple(input.pointerHeld(), input.pointerDown(), input.pointerUp()), e.pointer);
+    EXPECT_EQ(input.pointerPosition(), e.pointerAt);
+    EXPECT_EQ(input.pointerTouch() ? input.pointerTouch()->id : -1, e.primary);
+  }
+  EXPECT_EQ(log.lines().size(), 1u) << "the bad reading, once";
+}
+
 // ---- scripts ----
 
 constexpr double kDt = 0.25;  // exact in binary, so time events land on known frames
@@ -168,18 +219,20 @@ struct Frame {
   bool jumpHeld, jumpDown, jumpUp;
   bool pointerHeld, pointerDown, pointerUp;
   glm::vec2 pointer;
+  std::vector<eng::Touch> touches = {};
   bool operator==(const Frame&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Frame& s) {
   return os << "H " << s.horizontal << " V " << s.vertical << " jump " << s.jumpHeld << s.jumpDown
             << s.jumpUp << " pointer " << s.pointerHeld << s.pointerDown << s.pointerUp << " at ("
-            << s.pointer.x << ", " << s.pointer.y << ")";
+            << s.pointer.x << ", " << s.pointer.y << ") touches " << s.touches.size();
 }
 
 Frame snapshot(const Input& in) {
   return {in.axis("Horizontal"), in.axis("Vertical"), in.button("Jump"), in.buttonDown("Jump"),
-          in.buttonUp("Jump"), in.pointerHeld(), in.pointerDown(), in.pointerUp(), in.pointerPosition()};
+          in.buttonUp("Jump"), in.pointerHeld(), in.pointerDown(), in.pointerUp(), in.pointerPosition(),
+          in.touches()};
 }
 
 InputScript parseOrFail(const std::string& text) {
@@ -266,6 +319,11 @@ TEST(InputScriptParse, BadScriptsGiveOneClearMessage) {
       {R"({"events": [{"frame": 1, "pointer": "click", "x": 1, "y": 2}]})", "'pointer' must be \"down\", \"move\" or \"up\""},
       {R"({"events": [{"frame": 1, "pointer": "down", "x": 1}]})", "missing 'y'"},
       {R"({"events": [{"frame": 1, "pointer": "up", "x": 1, "y": 2, "value": 3}]})", "unknown key 'value'"},
+      {R"({"events": [{"frame": 1, "pointer": "down", "id": 1, "x": 1, "y": 2}]})", "unknown key 'id' in this pointer event"},
+      {R"({"events": [{"frame": 1, "touch": "down", "x": 1, "y": 2}]})", "missing 'id'"},
+      {R"({"events": [{"frame": 1, "touch": "down", "id": 1.5, "x": 1, "y": 2}]})", "'id' must be a whole number"},
+      {R"({"events": [{"frame": 1, "touch": "lift", "id": 1, "x": 1, "y": 2}]})", "'touch' must be \"down\", \"move\" or \"up\""},
+      {R"({"events": [{"frame": 1, "touch": "up", "id": 1, "x": 1}]})", "missing 'y'"},
       {R"({"events": [{"frame": 1, "axis": "H", "value": 1}, {"frame": 2, "button": "J", "down": "yes"}]})",
        "test.json: events[1] 'down' must be true or false"},
   };
@@ -326,6 +384,17 @@ void playDevices(Input& in, eng::Random& rng) {
   } else if (p < 0.4f) {
     in.movePointer(pos);
   }
+  // Fingers come and go; any id the device gives is kept whole.
+  const int64_t ids[] = {0, 7, -3, int64_t(1) << 40};
+  for (int n = rng.range(0, 3); n > 0; --n) {
+    const int64_t id = ids[rng.range(0, 4)];
+    const float t = rng.value();
+    if (t < 0.3f) {
+      in.setTouch(id, rng.value() < 0.6f, pos + glm::vec2(float(n), 0.5f));
+    } else if (t < 0.6f) {
+      in.moveTouch(id, pos * 0.5f);
+    }
+  }
 }
 
 TEST(InputRecording, ReplayReproducesEveryFrame) {
@@ -334,7 +403,7 @@ TEST(InputRecording, ReplayReproducesEveryFrame) {
   constexpr int kFrames = 300;
   std::vector<Frame> played;
   std::vector<std::tuple<float, float>> playedRaw;
-  int jumpEdges = 0;
+  int jumpEdges = 0, touchFrames = 0;
 
   Input live;
   live.startRecording();
@@ -345,8 +414,10 @@ TEST(InputRecording, ReplayReproducesEveryFrame) {
     played.push_back(snapshot(live));
     playedRaw.emplace_back(live.axisRaw("Horizontal"), live.axisRaw("Vertical"));
     jumpEdges += live.buttonDown("Jump") + live.buttonUp("Jump");
+    touchFrames += live.touches().size() > 1;
   }
   ASSERT_GT(jumpEdges, 20) << "the session should exercise the edges it checks";
+  ASSERT_GT(touchFrames, 100) << "and fingers on the screen";
   const auto recording = live.stopRecording();
   ASSERT_TRUE(recording);
   EXPECT_EQ(live.recorder(), nullptr);

@@ -51,6 +51,7 @@ const Creature kCreatures[] = {
 };
 
 std::string testName(const testing::TestParamInfo<Creature>& info) { return info.param.controller; }
+void PrintTo(const Creature& c, std::ostream* os) { *os << c.controller; }
 
 // A content folder with the real models and a scene of one object; the animators are the
 // real ones unless a test brings its own folder.

@@ -1,7 +1,8 @@
 // Draws the HUD's sprite sheet: round buttons, the joystick, stat and action icons, the bars
 // over the animals. Shapes, not pixels, so the sheet is remade from this file alone:
 //
-//   tidemaw_spritegen OUT_DIR        writes OUT_DIR/hud.png and OUT_DIR/hud.json
+//   tidemaw_spritegen OUT_DIR           writes OUT_DIR/hud.png and OUT_DIR/hud.json
+//   tidemaw_spritegen --check DIR       fails when the sheet there is not this one (a test)
 //
 // Icons are white on transparent so an Image's colour tints them; the animals' bar pieces carry
 // their colours in the picture, because their code only ever sets the alpha.
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 namespace {
@@ -53,7 +55,7 @@ struct Sheet {
     }
   }
 
-  bool write(const std::string& path) const {
+  std::vector<uint8_t> bytes() const {
     std::vector<uint8_t> bytes(px.size() * 4);
     for (std::size_t i = 0; i < px.size(); ++i) {
       const Rgba& p = px[i];
@@ -62,7 +64,21 @@ struct Sheet {
       bytes[i * 4 + 2] = uint8_t(std::lround(std::clamp(p.b, 0.0f, 1.0f) * 255));
       bytes[i * 4 + 3] = uint8_t(std::lround(std::clamp(p.a, 0.0f, 1.0f) * 255));
     }
-    return stbi_write_png(path.c_str(), kWidth, kHeight, 4, bytes.data(), kWidth * 4) != 0;
+    return bytes;
+  }
+  bool write(const std::string& path) const {
+    const std::vector<uint8_t> b = bytes();
+    return stbi_write_png(path.c_str(), kWidth, kHeight, 4, b.data(), kWidth * 4) != 0;
+  }
+  // Compares pixels, not file bytes: another PNG encoder may pack the same picture otherwise.
+  bool matches(const std::string& path) const {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+    if (!data) return false;
+    const std::vector<uint8_t> b = bytes();
+    const bool same = w == kWidth && h == kHeight && std::equal(b.begin(), b.end(), data);
+    stbi_image_free(data);
+    return same;
   }
 };
 
@@ -246,15 +262,32 @@ std::string sheetJson(const std::vector<Region>& regions) {
 
 }  // namespace
 
+std::string readFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: tidemaw_spritegen OUT_DIR\n");
+  const bool check = argc == 3 && std::string(argv[1]) == "--check";
+  if (argc != 2 && !check) {
+    std::fprintf(stderr, "usage: tidemaw_spritegen OUT_DIR | --check DIR\n");
     return 2;
   }
-  const std::string dir = argv[1];
+  const std::string dir = argv[check ? 2 : 1];
   Sheet sheet;
   std::vector<Region> regions;
   drawIcons(sheet, regions);
+  if (check) {
+    if (sheet.matches(dir + "/hud.png") && readFile(dir + "/hud.json") == sheetJson(regions)) return 0;
+    std::fprintf(stderr, "tidemaw_spritegen: %s/hud.png or hud.json is not what tools/spritegen draws; run: tidemaw_spritegen %s\n",
+                 dir.c_str(), dir.c_str());
+    return 1;
+  }
   if (!sheet.write(dir + "/hud.png")) {
     std::fprintf(stderr, "tidemaw_spritegen: cannot write %s/hud.png\n", dir.c_str());
     return 1;

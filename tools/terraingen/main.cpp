@@ -2,8 +2,9 @@
 // on them. Shapes and rules, not hand-typed numbers: the same seed gives the same land.
 //
 //   tidemaw_terraingen terrain OUT.json        height samples for content/terrain/
-//   tidemaw_terraingen props OUT.json          scene objects for the scenery, standing on the ground
+//   tidemaw_terraingen props OUT.json          acacias and rocks as scene objects, standing on the ground
 //   tidemaw_terraingen height X Z              ground height at a world point (for placing by hand)
+//   tidemaw_terraingen check FILE.json         fails when the samples there are not these (a test)
 //
 // The terrain object sits at its corner (kOrigin) and spans kSize; keep the scene's
 // TerrainCollider in step with these numbers.
@@ -133,6 +134,16 @@ struct Rng {  // a small LCG: placements must not change with the standard libra
   float range(float a, float b) { return a + (b - a) * next(); }
 };
 
+std::string readFile(const char* path) {
+  std::string text;
+  if (FILE* f = std::fopen(path, "rb")) {
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
 bool writeFile(const char* path, const std::string& text) {
   FILE* f = std::fopen(path, "wb");
   if (!f) {
@@ -182,12 +193,12 @@ struct Kind {
   const char* collider;          // a component entry for the object, or empty
 };
 
-// Trees stand on the plain, bushes crowd the banks and dot the hills, rocks gather on the
-// dry uplands; nothing in the water or on the player's first steps.
+// Trees stand on the plain, rocks gather on the dry uplands and by the banks; nothing in the
+// water or on the player's first steps. Bushes, grass and stones have no colliders and are
+// scattered by the scene's Vegetation instead.
 const Kind kKinds[] = {
     {"Acacia", "acacia", 46, 14, 4.0f, 14.0f, 0.22f, 0.8f, 1.25f, 0.05f, 0.15f,
      R"({ "type": "CapsuleCollider", "radius": 0.3, "height": 3.4, "center": [0, 1.7, 0] })"},
-    {"Bush", "bush", 80, 5, 2.9f, 16.0f, 0.35f, 0.7f, 1.5f, 0.08f, 0.45f, ""},
     {"Rock", "rock", 40, 6, 3.5f, 18.5f, 0.5f, 0.6f, 1.9f, 0.12f, 0.15f,
      R"({ "type": "BoxCollider", "size": [1.3, 0.8, 1.0], "center": [0, 0.4, 0] })"},
 };
@@ -242,12 +253,18 @@ int main(int argc, char** argv) {
   const Grid grid;
   if (mode == "terrain" && argc == 3) return writeFile(argv[2], terrainJson(grid)) ? 0 : 1;
   if (mode == "props" && argc == 3) return writeFile(argv[2], propsJson(grid)) ? 0 : 1;
+  if (mode == "check" && argc == 3) {
+    if (readFile(argv[2]) == terrainJson(grid)) return 0;
+    std::fprintf(stderr, "tidemaw_terraingen: %s is not what tools/terraingen draws; run: tidemaw_terraingen terrain %s\n", argv[2],
+                 argv[2]);
+    return 1;
+  }
   if (mode == "height" && argc == 4) {
     std::printf("%.3f\n", double(grid.ground(std::strtof(argv[2], nullptr), std::strtof(argv[3], nullptr))));
     return 0;
   }
   std::fprintf(stderr,
-               "usage: tidemaw_terraingen terrain OUT.json | props OUT.json | height X Z\n"
+               "usage: tidemaw_terraingen terrain OUT.json | props OUT.json | height X Z | check FILE.json\n"
                "  water level %.2f m; terrain corner (%g, 0, %g), size (%g, %g, %g), %d x %d samples\n",
                double(kWaterLevel), double(kOriginX), double(kOriginZ), double(kWidth), double(kHeight), double(kDepth),
                kColumns, kRows);

@@ -38,13 +38,14 @@ $(BUILD)/build.ninja: CMakeLists.txt | deps
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The sandbox in a window; on a machine with no display, the headless example and its state.
+# The game in a window, from the menu; on a machine with no display, ten seconds of the play
+# scene run headless and its state is printed.
 play: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  $(BUILD)/tidemaw --scene sandbox; \
+	  $(BUILD)/tidemaw; \
 	else \
-	  echo "no display: running the headless example (its state follows)"; \
-	  $(BUILD)/tidemaw --headless --scene example --frames 300 --dt 0.02 --seed 1 --data-dir $(BUILD)/play-data --dump -; \
+	  echo "no display: running the play scene headless for 10 s (its state follows)"; \
+	  $(BUILD)/tidemaw --headless --scene "Zividav Azorazi" --frames 500 --dt 0.02 --seed 1 --data-dir $(BUILD)/play-data --dump -; \
 	fi
 
 test: build

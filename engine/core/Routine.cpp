@@ -90,8 +90,18 @@ bool Routine::await_suspend(Handle parent) {
   return false;
 }
 
+namespace {
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+}  // namespace
+
+// Looked up before inserting: emplace would build a node (an allocation) for every start of a
+// routine by a name already known.
 const std::string* internName(std::string_view name) {
-  static std::unordered_set<std::string> names;
+  static std::unordered_set<std::string, NameHash, std::equal_to<>> names;
+  if (auto it = names.find(name); it != names.end()) return &*it;
   return &*names.emplace(name).first;
 }
 

@@ -55,45 +55,115 @@ const Transform* Transform::parentTransform() const {
   return p ? &p->transform() : nullptr;
 }
 
-void Transform::setLocalRotation(quat q) { localRotation_ = glm::normalize(q); }
-vec3 Transform::localEulerAngles() const { return toEuler(localRotation_); }
-void Transform::setLocalEulerAngles(vec3 d) { localRotation_ = fromEuler(d); }
+namespace {
+// One counter for every transform: a stamp is never given twice, so equal stamps mean the
+// very same computed state, whatever was reparented or destroyed in between.
+uint64_t g_lastStamp = 0;
+}  // namespace
 
-glm::mat4 Transform::localToWorld() const {
-  glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1), localScale_);
+void Transform::refresh() const {
   const Transform* p = parentTransform();
-  return p ? p->localToWorld() * local : local;
+  uint64_t ps = 0;
+  if (p) {
+    p->refresh();
+    ps = p->stamp_;
+  }
+  if (!changed_ && stamp_ != 0 && ps == parentStamp_) return;
+  if (p) {
+    position_ = vec3(p->matrix() * vec4(localPosition_, 1));
+    rotation_ = p->rotation_ * localRotation_;
+    lossyScale_ = p->lossyScale_ * localScale_;
+  } else {
+    position_ = localPosition_;
+    rotation_ = localRotation_;
+    lossyScale_ = localScale_;
+  }
+  parentStamp_ = ps;
+  stamp_ = ++g_lastStamp;
+  changed_ = false;
+  matrixValid_ = false;
+  inverseValid_ = false;
 }
 
-glm::mat4 Transform::worldToLocal() const { return glm::inverse(localToWorld()); }
+const glm::mat4& Transform::matrix() const {
+  if (!matrixValid_) {
+    const glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                            glm::scale(glm::mat4(1), localScale_);
+    const Transform* p = parentTransform();
+    matrix_ = p ? p->matrix() * local : local;
+    matrixValid_ = true;
+  }
+  return matrix_;
+}
+
+const glm::mat4& Transform::inverseMatrix() const {
+  if (!inverseValid_) {
+    inverse_ = glm::inverse(matrix());
+    inverseValid_ = true;
+  }
+  return inverse_;
+}
+
+uint64_t Transform::worldVersion() const {
+  refresh();
+  return stamp_;
+}
+
+void Transform::setLocalRotation(quat q) {
+  localRotation_ = glm::normalize(q);
+  changed_ = true;
+}
+vec3 Transform::localEulerAngles() const { return toEuler(localRotation_); }
+void Transform::setLocalEulerAngles(vec3 d) {
+  localRotation_ = fromEuler(d);
+  changed_ = true;
+}
+
+glm::mat4 Transform::localToWorld() const {
+  refresh();
+  return matrix();
+}
+
+glm::mat4 Transform::worldToLocal() const {
+  refresh();
+  return inverseMatrix();
+}
 
 vec3 Transform::position() const {
-  const Transform* p = parentTransform();
-  return p ? p->transformPoint(localPosition_) : localPosition_;
+  refresh();
+  return position_;
 }
 
 void Transform::setPosition(vec3 v) {
-  const Transform* p = parentTransform();
-  localPosition_ = p ? p->inverseTransformPoint(v) : v;
+  if (const Transform* p = parentTransform()) {
+    p->refresh();
+    localPosition_ = vec3(p->inverseMatrix() * vec4(v, 1));
+  } else {
+    localPosition_ = v;
+  }
+  changed_ = true;
 }
 
 quat Transform::rotation() const {
-  const Transform* p = parentTransform();
-  return p ? p->rotation() * localRotation_ : localRotation_;
+  refresh();
+  return rotation_;
 }
 
 void Transform::setRotation(quat q) {
-  const Transform* p = parentTransform();
-  localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * q : q);
+  if (const Transform* p = parentTransform()) {
+    p->refresh();
+    q = glm::inverse(p->rotation_) * q;
+  }
+  localRotation_ = glm::normalize(q);
+  changed_ = true;
 }
 
 vec3 Transform::eulerAngles() const { return toEuler(rotation()); }
 void Transform::setEulerAngles(vec3 d) { setRotation(fromEuler(d)); }
 
 vec3 Transform::lossyScale() const {
-  const Transform* p = parentTransform();
-  return p ? p->lossyScale() * localScale_ : localScale_;
+  refresh();
+  return lossyScale_;
 }
 
 void Transform::setForward(vec3 d) {
@@ -133,8 +203,14 @@ void Transform::rotateAround(vec3 point, vec3 axis, float degrees) {
   setRotation(r * rotation());
 }
 
-vec3 Transform::transformPoint(vec3 p) const { return vec3(localToWorld() * vec4(p, 1)); }
-vec3 Transform::inverseTransformPoint(vec3 p) const { return vec3(worldToLocal() * vec4(p, 1)); }
+vec3 Transform::transformPoint(vec3 p) const {
+  refresh();
+  return vec3(matrix() * vec4(p, 1));
+}
+vec3 Transform::inverseTransformPoint(vec3 p) const {
+  refresh();
+  return vec3(inverseMatrix() * vec4(p, 1));
+}
 vec3 Transform::transformDirection(vec3 d) const { return rotation() * d; }
 vec3 Transform::inverseTransformDirection(vec3 d) const { return glm::inverse(rotation()) * d; }
 

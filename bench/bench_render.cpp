@@ -72,6 +72,11 @@ void run(benchmark::State& state, int extraAnimals) {
     eng::gl::Finish();
   }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  const eng::RenderStats& st = s.window.renderer().stats();
+  state.counters["triangles"] = double(st.triangles);
+  state.counters["parts"] = st.partsDrawn;
+  state.counters["plants"] = st.plantsDrawn;
+  state.counters["draws"] = st.drawCalls;
   state.counters["all_threads_ms"] = (processCpuSeconds() - cpu0) * 1000 / double(state.iterations());
 }
 

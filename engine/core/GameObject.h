@@ -89,10 +89,12 @@ class GameObject : public Object {
   bool kept_ = false;       // survives scene loads
   bool unlinking_ = false;  // a top object of the batch being destroyed now
   Scene* scene_ = nullptr;
-  GameObject* parent_ = nullptr;
-  Transform transform_{this};
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<GameObject>> children_;
+  // Last, next to the parent link every world read follows: the transform with its cache is
+  // most of the object's size.
+  GameObject* parent_ = nullptr;
+  Transform transform_{this};
 };
 
 // The object at "Root/Child/..." among these roots, inactive ones included.

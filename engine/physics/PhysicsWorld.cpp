@@ -261,6 +261,9 @@ void World::takeOut(ColliderSlot& s) {
 
 void World::placeObject(ColliderSlot& s) {
   const Transform& t = s.collider->transform();
+  const uint64_t version = t.worldVersion();
+  if (s.object && version == s.poseVersion) return;
+  s.poseVersion = version;
   const vec3 p = t.position();
   const quat q = t.rotation();
   if (s.object && p == s.pos && q == s.rot) return;
@@ -283,6 +286,7 @@ void World::putIn(ColliderSlot& s) {
   s.object->setActivationState(ISLAND_SLEEPING);
   s.object->setFriction(kFriction);
   s.pos = vec3(std::numeric_limits<float>::quiet_NaN());
+  s.poseVersion = 0;
   placeObject(s);
   bt_->world.addCollisionObject(s.object.get(), int(groupOf(s.layer)), int(maskOf(s.layer)));
   s.inWorld = true;
@@ -354,6 +358,7 @@ void World::rebuildBody(BodySlot& b) {
   }
   b.pos = t.position();
   b.rot = t.rotation();
+  b.version = 0;
   if (!finite(b.pos) || !finite(b.rot)) {
     log::warn(where(rb) + ": position or rotation is not finite; the body is left out of the world");
     return;
@@ -444,9 +449,11 @@ void World::syncBodyIn(BodySlot& b, float dt) {
 
   // A pose we did not write is a direct move: honour it.
   const Transform& t = rb.transform();
-  const vec3 p = t.position();
-  const quat q = t.rotation();
-  if ((p != b.pos || q != b.rot) && finite(p) && finite(q)) {
+  const uint64_t version = t.worldVersion();
+  const bool moved = version != b.version;
+  const vec3 p = moved ? t.position() : b.pos;
+  const quat q = moved ? t.rotation() : b.rot;
+  if (moved && (p != b.pos || q != b.rot) && finite(p) && finite(q)) {
     const btTransform to = pose(p, q);
     body.setWorldTransform(to);
     // A kinematic body keeps its last pose as the interpolation pose: Bullet takes the
@@ -459,6 +466,7 @@ void World::syncBodyIn(BodySlot& b, float dt) {
   }
   b.pos = p;
   b.rot = q;
+  b.version = version;
   if (!b.kinematic) {
     if (rb.velocity != b.vel && finite(rb.velocity)) {
       body.setLinearVelocity(bt(rb.velocity));
@@ -486,15 +494,20 @@ void World::syncIn(float dt) {
     ColliderSlot& s = *up;
     if (!s.collider || s.dirty) continue;
     Collider& c = *s.collider;
-    if (c.isTrigger != s.trigger || clampLayer(c.gameObject()->layer()) != s.layer || !(c.shapeDesc() == s.desc) ||
-        c.transform().lossyScale() != s.scale) {
+    if (c.isTrigger != s.trigger || clampLayer(c.gameObject()->layer()) != s.layer || !(c.shapeDesc() == s.desc)) {
       s.dirty = true;
-    } else if (s.body && !s.trigger && s.body->rb && c.gameObject() != s.body->rb->gameObject()) {
-      // A collider on a child object: rebuild the body when the child moves within it.
-      vec3 p;
-      quat q;
-      relativePose(*c.gameObject(), *s.body->rb->gameObject(), p, q);
-      if (p != s.pos || q != s.rot) s.dirty = true;
+    } else if (const uint64_t version = c.transform().worldVersion(); version != s.shapeVersion) {
+      if (c.transform().lossyScale() != s.scale) {
+        s.dirty = true;
+      } else if (s.body && !s.trigger && s.body->rb && c.gameObject() != s.body->rb->gameObject()) {
+        // A collider on a child object: rebuild the body when the child moves within it.
+        vec3 p;
+        quat q;
+        relativePose(*c.gameObject(), *s.body->rb->gameObject(), p, q);
+        if (p != s.pos || q != s.rot) s.dirty = true;
+      }
+      // Either it matches, or the flush below rebuilds it from this very state.
+      s.shapeVersion = version;
     }
     dirty_ = dirty_ || s.dirty;
   }
@@ -527,9 +540,11 @@ void World::syncOut() {
       const btTransform& w = body.getWorldTransform();
       t.setPosition(gl(w.getOrigin()));
       t.setRotation(gl(w.getRotation()));
-      // Read back what the transform holds, so the next step compares like with like.
+      // Read back what the transform holds, so the next step compares like with like, and
+      // skips the compare while nothing else moves it.
       b.pos = t.position();
       b.rot = t.rotation();
+      b.version = t.worldVersion();
     }
     rb.velocity = b.vel = gl(body.getLinearVelocity());
     rb.angularVelocity = b.angVel = gl(body.getAngularVelocity());

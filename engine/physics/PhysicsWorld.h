@@ -84,6 +84,10 @@ struct ColliderSlot {
   BodySlot* body = nullptr;                    // the body it is part of, or a trigger moves with
   vec3 pos{0, 0, 0};                           // object pose last given to `object`
   quat rot{1, 0, 0, 0};
+  // The transform's world version when the pose was last given / the scale (and the pose
+  // within its body) last checked: an unmoved collider costs one compare a step.
+  uint64_t poseVersion = 0;
+  uint64_t shapeVersion = 0;
   bool dirty = true;
   bool inWorld = false;
 };
@@ -104,6 +108,7 @@ struct BodySlot {
   // Values last exchanged with the Rigidbody, to notice what code changed.
   vec3 pos{0, 0, 0};
   quat rot{1, 0, 0, 0};
+  uint64_t version = 0;  // the transform's world version pos and rot were taken at; 0: none
   vec3 vel{0, 0, 0}, angVel{0, 0, 0};
   float mass = -1, drag = -1, angularDrag = -1;
   bool gravity = true;

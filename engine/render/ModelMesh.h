@@ -6,6 +6,8 @@
 
 namespace eng {
 
-Mesh mergeModelAtRest(const ModelData& model);
+// With `dropGround`, faces turned down at the model's lowest level (a cone's base, a trunk's
+// foot) are left out: a model standing on the ground never shows them.
+Mesh mergeModelAtRest(const ModelData& model, bool dropGround = false);
 
 }  // namespace eng

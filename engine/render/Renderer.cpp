@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
@@ -244,7 +243,7 @@ Renderer::GpuMesh* Renderer::modelMeshFor(const std::shared_ptr<const ModelData>
   if (!model) return nullptr;
   auto it = meshes_.find(model.get());
   if (it == meshes_.end()) {
-    GpuMesh g = upload(mergeModelAtRest(*model), true);
+    GpuMesh g = upload(mergeModelAtRest(*model, true), true);
     g.source = model;
     it = meshes_.emplace(model.get(), std::move(g)).first;
   }
@@ -306,7 +305,6 @@ CameraView Renderer::cameraView(Engine& engine, float aspect) {
   return v;
 }
 
-static int XP() { static const int x = getenv("XP") ? atoi(getenv("XP")) : 0; return x; }
 void Renderer::draw(Engine& engine) {
   ++frame_;
   stats_ = {};
@@ -317,14 +315,14 @@ void Renderer::draw(Engine& engine) {
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   const CameraView cam = cameraView(engine, float(width_) / float(height_));
   syncTerrain(engine);
-  const bool shadows = !(XP() & 1) && s.shadows && shadowFbo_ && s.lightIntensity > 0;
+  const bool shadows = s.shadows && shadowFbo_ && s.lightIntensity > 0;
   const glm::mat4 lightVP = lightViewProj(cam, s.lightDirection);
   collectParts(engine, cam.projection * cam.view, lightVP, shadows);
   collectVegetation(cam, lightVP, shadows);
   if (shadows) drawShadowMap(cam, lightVP);
   drawWorld(engine, cam, lightVP, shadows);
   drawWorldRenderers(engine, cam);
-  if (!(XP() & 16)) drawUi(engine);
+  drawUi(engine);
   for (GpuMesh* g : partMeshes_) {
     g->view.clear();
     g->shadow.clear();
@@ -476,7 +474,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   gl::Uniform3f(glUniform(meshProgram_, "uFogColour"), s.fog.colour.r, s.fog.colour.g, s.fog.colour.b);
   gl::Uniform3f(glUniform(meshProgram_, "uFogParams"), s.fog.start, s.fog.end, s.fog.density);
   gl::UniformMatrix4fv(glUniform(meshProgram_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
-  gl::Uniform1i(glUniform(meshProgram_, "uShadows"), (XP() & 32) ? 3 : shadows ? ((XP() & 2) ? 2 : 1) : 0);
+  gl::Uniform1i(glUniform(meshProgram_, "uShadows"), shadows ? 1 : 0);
   gl::Uniform1i(glUniform(meshProgram_, "uShadowMap"), 1);
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, shadowMap_);
@@ -502,10 +500,10 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
     ++stats_.drawCalls;
     stats_.triangles += std::size_t(m.count / 3);
   };
-  if (!(XP() & 4) && terrainMesh_.vao && terrain_) drawSingle(terrainMesh_, terrain_->transform().localToWorld(), Color{});
+  if (terrainMesh_.vao && terrain_) drawSingle(terrainMesh_, terrain_->transform().localToWorld(), Color{});
   gl::Disable(GL_CULL_FACE);
 
-  if (!(XP() & 8)) drawSky(engine, cam);
+  drawSky(engine, cam);
 
   // Water last, blended over what lies under it, without hiding it from later water.
   if (rm && !rm->waters().empty()) {

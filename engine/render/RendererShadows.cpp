@@ -36,21 +36,25 @@ bool Renderer::initShadows() {
   return ok;
 }
 
-// The shadowed area: a square round the point the camera looks at, seen along the light.
+// The shadowed area: a square seen along the light, reaching from behind the camera to
+// kRadius * 1.6 ahead of it on the level, where a player looks. Beyond it nothing casts, which
+// keeps the map's texels small (2 * kRadius / kShadowSize, about 8 cm) and far casters free.
 glm::mat4 Renderer::lightViewProj(const CameraView& cam, vec3 lightDirection) const {
-  constexpr float kRadius = 80, kReach = 60;
+  constexpr float kRadius = 40, kAhead = 0.6f * kRadius, kDepth = 400;
   const glm::mat4 camToWorld = glm::inverse(cam.view);
-  const vec3 forward = -vec3(camToWorld[2]);  // GL eye space looks along -Z
-  vec3 focus = cam.position + forward * kReach;
+  vec3 forward = -vec3(camToWorld[2]);  // GL eye space looks along -Z
+  forward.y = 0;
+  forward = glm::length(forward) > 1e-4f ? glm::normalize(forward) : vec3(0, 0, 1);
+  const vec3 focus = cam.position + forward * kAhead;
   const vec3 l = glm::normalize(lightDirection);
   const vec3 up = std::abs(l.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
   // Snap to whole texels so the shadow edges do not crawl as the camera moves.
   const float texel = 2 * kRadius / float(kShadowSize);
-  glm::mat4 view = glm::lookAt(focus - l * 200.0f, focus, up);
+  glm::mat4 view = glm::lookAt(focus - l * (kDepth / 2), focus, up);
   vec4 origin = view * vec4(0, 0, 0, 1);
   const vec2 snapped = glm::floor(vec2(origin) / texel) * texel;
   view = glm::translate(glm::mat4(1), vec3(snapped - vec2(origin), 0)) * view;
-  return glm::ortho(-kRadius, kRadius, -kRadius, kRadius, 1.0f, 400.0f) * view;
+  return glm::ortho(-kRadius, kRadius, -kRadius, kRadius, 1.0f, kDepth) * view;
 }
 
 // The casters are the parts and plants collected for the light. The terrain casts nothing: it

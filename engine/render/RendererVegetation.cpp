@@ -91,7 +91,9 @@ void Renderer::collectVegetation(const CameraView& cam, const glm::mat4& lightVP
       if (!inView) stats_.plantsCulled += chunks[c].count;
       const bool inLight = casts && d <= reach && !boxOutside(lightVP, lo, hi);
       if (!inView && !inLight) continue;
-      const PlantRun run{d >= farFrom ? g->farMesh : g->nearMesh, g->buffer, chunks[c].first, chunks[c].count, fade};
+      // The far model by the chunk's middle, so a chunk straddling the line is split fairly.
+      const bool far = glm::length((chunks[c].min + chunks[c].max) * 0.5f - cam.position) >= farFrom;
+      const PlantRun run{far ? g->farMesh : g->nearMesh, g->buffer, chunks[c].first, chunks[c].count, fade};
       if (inView) {
         add(plantRuns_, run);
         stats_.plantsDrawn += chunks[c].count;

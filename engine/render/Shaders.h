@@ -78,20 +78,13 @@ void main() {
   vec3 sun = vSun;
   vec3 p = vLight;
   if (uShadows == 1 && sun != vec3(0.0) && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
-    // Four filtered taps soften the edge of the map's texels.
-    vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
-    float z = p.z - 0.0008;
-    float lit = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * texel, z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * texel, z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * texel, z));
-    lit += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * texel, z));
-    sun *= lit * 0.25;
-  }
-  if (uShadows == 2 && sun != vec3(0.0) && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
-    sun *= texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
+    // One filtered tap (the sampler compares the four nearest texels) and a fade towards the
+    // map's edge, so shadows thin out instead of ending at a line.
+    float lit = texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
+    vec2 edge = abs(p.xy - 0.5) * 2.0;
+    sun *= mix(lit, 1.0, clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0));
   }
   fragColour = vec4(mix(vAmbient + sun, uFogColour, vFog), vAlpha);
-  if (uShadows == 3) fragColour = vec4(vAmbient, 1.0);
 }
 )";
 

@@ -2,22 +2,16 @@
 
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/Canvas.h"
+#include "engine/ui/UiModule.h"
 
 namespace eng {
 
 TIDEMAW_COMPONENT(ButtonShortcut) { d.field("button", &ButtonShortcut::button); }
 
 bool ButtonShortcut::pressable(const Button& b) {
-  if (!b.isActiveAndEnabled() || !b.interactable) return false;
-  for (const GameObject* g = b.gameObject(); g; g = g->parent()) {
-    for (const Canvas* c : g->getComponents<Canvas>()) {
-      if (!c->enabled()) return false;
-    }
-  }
-  return true;
+  UiModule* ui = UiModule::current();
+  return b.interactable && ui && ui->wouldReceivePointer(b);
 }
 
 void ButtonShortcut::update() {

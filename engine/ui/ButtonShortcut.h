@@ -16,8 +16,9 @@ class ButtonShortcut : public Component {
 
   void update() override;
 
-  // Whether the Button here would take a press now: live, pressable and not hidden by a
-  // switched-off canvas above it.
+  // Whether a tap at the Button would press it now: it is interactable and the topmost
+  // pointer target at its centre, so nothing hidden, switched off or covered by a panel
+  // is pressed from a key.
   static bool pressable(const Button& b);
 };
 

@@ -81,8 +81,37 @@ EventSystem* UiModule::currentEventSystem() const {
   return nullptr;
 }
 
-void UiModule::addWorldRenderer(WorldRenderer* r) { world_.push_back(r); }
-void UiModule::removeWorldRenderer(WorldRenderer* r) { eraseRef(world_, r); }
+// Registration order is draw order among equal sorting orders (a bar's fill over its back),
+// so a renderer going leaves an empty entry rather than swapping the last one in; the list is
+// closed up, in order, once empty entries are half of it. Removal is O(1) amortized, which
+// matters when a scene with thousands of world-space bars goes.
+void UiModule::addWorldRenderer(WorldRenderer* r) {
+  r->uiSlot_ = world_.size();
+  world_.push_back(r);
+}
+
+void UiModule::removeWorldRenderer(WorldRenderer* r) {
+  const std::size_t i = r->uiSlot_;
+  if (i < world_.size() && world_[i].get() == r) {
+    world_[i].reset();
+  } else {
+    // Registered with another module: not ours to find by its slot.
+    auto it = std::find_if(world_.begin(), world_.end(), [r](const Ref<WorldRenderer>& x) { return x.get() == r; });
+    if (it == world_.end()) return;
+    it->reset();
+  }
+  ++worldHoles_;
+  if (worldHoles_ < 16 || worldHoles_ * 2 < world_.size()) return;
+  std::size_t kept = 0;
+  for (std::size_t j = 0; j < world_.size(); ++j) {
+    WorldRenderer* w = world_[j].get();
+    if (!w) continue;
+    w->uiSlot_ = kept;
+    world_[kept++] = world_[j];
+  }
+  world_.resize(kept);
+  worldHoles_ = 0;
+}
 
 // ---- layout ---------------------------------------------------------------------------------
 
@@ -233,6 +262,13 @@ UiHit UiModule::hitTest(vec2 screen) const {
   return hit;
 }
 
+bool UiModule::wouldReceivePointer(const Selectable& s) {
+  UiFrame f;
+  if (!s.isActiveAndEnabled() || !frameOf(s.gameObject(), f)) return false;
+  layout();
+  return hitTest(f.toScreen.apply((f.min + f.max) * 0.5f)).handler == &s;
+}
+
 bool UiModule::worldPointerDown() const { return engine_.input().pointerDown() && !pointerCaptured(); }
 bool UiModule::worldPointerUp() const { return engine_.input().pointerUp() && !pointerCaptured(); }
 bool UiModule::worldPointerHeld() const { return engine_.input().pointerHeld() && !pointerCaptured(); }
@@ -289,7 +325,7 @@ void UiModule::routeContact(Contact& c, bool down, bool held, bool up, vec2 at) 
   if (down) {
     releaseContact(c);
     c.active = c.captured = c.over;
-    // What another finger holds stays with it: this press only keeps the UI's hands on it.
+    // An element another finger (or the mouse) holds stays with it; this press is only captured.
     Selectable* h = hit.handler;
     if (h && h->interactable && !h->pressed()) {
       c.pressed = h;

@@ -84,6 +84,11 @@ class UiModule : public Module {
   const std::vector<UiDrawItem>& drawList() const { return draw_; }
   bool isDrawn(const GameObject* go) const;
   UiHit hitTest(vec2 screen) const;
+  // Whether a tap at the centre of `s`'s rect would reach `s` now: it is the handler the
+  // pointer routing finds there (`s` or a graphic under it is the topmost target). Lays out
+  // first, so a panel shown or hidden earlier in this frame counts. Leaves `interactable` and
+  // the event system to the caller.
+  bool wouldReceivePointer(const Selectable& s);
   // The frame of any object under a canvas, computed now from the canvas down; false when
   // it is under none.
   bool frameOf(const GameObject* go, UiFrame& out) const;
@@ -92,6 +97,8 @@ class UiModule : public Module {
   // "MainCamera".
   void setCamera(GameObject* camera) { camera_ = camera; }
   GameObject* camera();
+  // The registered world-space renderers in the order they came live; may hold empty entries
+  // (of renderers gone since), which readers skip.
   const std::vector<Ref<WorldRenderer>>& worldRenderers() const { return world_; }
 
   // Feeds the pointer at the start of the next frame, before the UI reads it (tests, tools).
@@ -149,6 +156,7 @@ class UiModule : public Module {
   std::vector<Canvas*> roots_;         // scratch: root canvases in draw order
   std::vector<Ref<EventSystem>> eventSystems_;
   std::vector<Ref<WorldRenderer>> world_;
+  std::size_t worldHoles_ = 0;  // empty entries in world_
   std::vector<UiDrawItem> draw_;
   mutable std::vector<const GameObject*> chain_;  // scratch for frameOf
   std::vector<Injected> injected_;

@@ -20,6 +20,10 @@ class WorldRenderer : public Component {
 
  protected:
   WorldRenderer() = default;
+
+ private:
+  friend class UiModule;
+  std::size_t uiSlot_ = 0;  // where UiModule lists it while registered
 };
 
 }  // namespace eng

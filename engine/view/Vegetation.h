@@ -30,7 +30,7 @@ struct VegetationChunk {
 
 class Vegetation : public Component {
  public:
-  static constexpr float kChunkSize = 16;  // metres; the culling grain
+  static constexpr float kChunkSize = 8;  // metres; the grain of culling and of the far model
   static constexpr int kMaxCount = 100000;
 
   Asset<ModelData> model;

@@ -254,9 +254,14 @@ void BotController::OnNPCDestroy(NPCBehaviour* sender) {
 
 std::vector<NPCBehaviour*> BotController::GetSpawnedObjects() const {
   std::vector<NPCBehaviour*> out;
+  GetSpawnedObjects(out);
+  return out;
+}
+
+void BotController::GetSpawnedObjects(std::vector<NPCBehaviour*>& out) const {
+  out.clear();
   out.reserve(objects_spawned.size());
   for (const NPCNode* n : objects_spawned) out.push_back(n->npc.get());
-  return out;
 }
 
 void BotController::Clear() {

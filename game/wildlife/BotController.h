@@ -52,6 +52,8 @@ class BotController : public eng::Component {
   void OnNPCEaten(Food* sender);
   void OnNPCDestroy(NPCBehaviour* sender);
   std::vector<NPCBehaviour*> GetSpawnedObjects() const;
+  // The same into `out`, reusing its storage: for a caller that asks every frame.
+  void GetSpawnedObjects(std::vector<NPCBehaviour*>& out) const;
   eng::Routine cr_SpawnCD();
   void Spawn();
   eng::vec3 GetRndSpawnPosition(bool& error);

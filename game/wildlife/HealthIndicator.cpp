@@ -28,7 +28,8 @@ void HealthIndicator::Init() {
   if (inited) return;
   eng::SpriteRenderer* fill = sr_fill.get();
   if (!fill) {
-    eng::log::warn(gameObject()->path() + ": HealthIndicator has no sr_fill; the bar shows no value");
+    if (!toldNoFill_) eng::log::warn(gameObject()->path() + ": HealthIndicator has no sr_fill; the bar shows no value");
+    toldNoFill_ = true;
     return;
   }
   fill_trans = &fill->transform();

@@ -27,4 +27,5 @@ class HealthIndicator : public eng::Component {
 
  private:
   void SetAlpha(float a);
+  bool toldNoFill_ = false;  // Init runs on every spawn: tell the fault once
 };

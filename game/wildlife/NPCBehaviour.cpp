@@ -315,7 +315,9 @@ void NPCBehaviour::fixedUpdate() {
     const eng::vec3 d = at - p->position();
     sqrMagnitudeToPlayer = glm::dot(d, d);
   }
-  if (eng::Animator* a = anim.get()) a->setFloat("Rnd", eng::random().value());
+  // Drawn every step, animator or not: the random stream must not depend on scene faults.
+  const float rnd = eng::random().value();
+  if (eng::Animator* a = anim.get()) a->setFloat("Rnd", rnd);
   if (agressive && p && sqrMagnitudeToPlayer < distanceAgressive && Calm()) Provoke();
 
   const float dt = eng::Time::fixedDeltaTime();

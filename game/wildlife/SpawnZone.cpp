@@ -1,5 +1,7 @@
 #include "game/wildlife/SpawnZone.h"
 
+#include <algorithm>
+
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -8,6 +10,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/player/PlayerController.h"
+#include "game/wildlife/Food.h"
 #include "game/wildlife/MonoPull.h"
 
 TIDEMAW_COMPONENT(SpawnZone) {
@@ -78,6 +81,28 @@ void SpawnZone::Spawn() {
   if (!obj) return;
   obj->transform().setPosition(p);
   objects_spawned.push_back(obj);
+  Listen(obj);
+}
+
+// Instances come back from the pool again and again: each one's OnEat is heard once, and the
+// handler sorts out whether the object is still this zone's.
+void SpawnZone::Listen(eng::GameObject* obj) {
+  Food* food = obj->getComponent<Food>();
+  if (!food) return;
+  std::erase_if(listened_, [](const eng::Ref<Food>& f) { return !f; });
+  if (std::find(listened_.begin(), listened_.end(), food) != listened_.end()) return;
+  food->OnEat.add(this, &SpawnZone::OnObjectEaten);
+  listened_.emplace_back(food);
+}
+
+// An object this zone no longer has out (given back, maybe out for another zone now) is not
+// its to take.
+void SpawnZone::OnObjectEaten(Food* sender) {
+  eng::GameObject* obj = sender ? sender->gameObject() : nullptr;
+  const auto same = [obj](const eng::Ref<eng::GameObject>& r) { return r.get() == obj; };
+  if (!obj || std::none_of(objects_spawned.begin(), objects_spawned.end(), same)) return;
+  std::erase_if(objects_spawned, same);
+  if (MonoPull* pool = pull.get()) pool->Return(obj);
 }
 
 void SpawnZone::Clear() {

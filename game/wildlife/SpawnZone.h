@@ -7,9 +7,11 @@
 #include "engine/core/Math.h"
 
 class MonoPull;
+class Food;
 
 // A fixed place filled from the pool while the player is inside its trigger volume: objects
 // dropped on the ground at random points of a disc, all given back when the player leaves.
+// An object eaten while out goes back at once.
 class SpawnZone : public eng::Component {
  public:
   int max_objects = 0;
@@ -35,6 +37,9 @@ class SpawnZone : public eng::Component {
 
  private:
   static bool IsPlayer(eng::Collider* other);
+  void Listen(eng::GameObject* obj);
+  void OnObjectEaten(Food* sender);
   void WarnOnce(uint32_t fault, const std::string& message);
   uint32_t warned_ = 0;  // bit per fault already logged
+  std::vector<eng::Ref<Food>> listened_;  // foods whose OnEat this zone already hears
 };

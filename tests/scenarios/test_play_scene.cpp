@@ -223,4 +223,26 @@ TEST_F(PlayScene, DeathShowsTheLoseScreenAndRestartBeginsAFreshCrocodile) {
   EXPECT_EQ(eng::Time::timeScale(), 1.f);
 }
 
+TEST_F(PlayScene, ThePauseKeyAgainResumes) {
+  eng::GameObject* panel = sim->find("HUD/PauseScreen/Panel");
+  ASSERT_NE(panel, nullptr);
+  press("Pause");
+  sim->step(1);
+  ASSERT_TRUE(panel->activeInHierarchy());
+  press("Pause");  // the panel covers the pause button; its Resume takes the key
+  sim->step(1);
+  EXPECT_EQ(eng::Time::timeScale(), 1.f);
+  EXPECT_FALSE(panel->activeInHierarchy());
+}
+
+TEST_F(PlayScene, ThePauseKeyDoesNothingUnderTheLoseScreen) {
+  player->TakeDamege(1000, nullptr);
+  sim->step(1);
+  ASSERT_TRUE(sim->find("HUD/LoseScreen")->activeInHierarchy());
+  press("Pause");
+  sim->step(1);
+  EXPECT_FALSE(sim->find("HUD/PauseScreen/Panel")->activeInHierarchy()) << "the lose screen covers the pause button";
+  EXPECT_EQ(eng::Time::timeScale(), 0.f);
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
 // A named input button presses the on-screen Button on the same object, with the same rules
-// as a tap: only a live, pressable button that no switched-off canvas hides.
+// as a tap: only a live, pressable button that is the topmost pointer target at its centre.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/ButtonShortcut.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiClick.h"
 #include "tests/support/TestKinds.h"
 #include "tests/ui/QuietLog.h"
 
@@ -28,6 +30,8 @@ TIDEMAW_COMPONENT(TShortcutCount) { d.method("Count", &TShortcutCount::Count); }
 
 namespace {
 
+// The button sits mid-screen with a label that takes the pointer on it and a badge over one
+// corner; later in the tree lie the panels that can cover it.
 const char* kScene = R"({ "objects": [
   { "name": "Events", "components": [ { "type": "EventSystem" } ] },
   { "name": "Counter", "components": [ { "type": "TShortcutCount" } ] },
@@ -36,7 +40,16 @@ const char* kScene = R"({ "objects": [
       { "name": "Jump", "components": [
         { "type": "UiRect", "sizeDelta": [100, 100] }, { "type": "Image" },
         { "type": "Button", "onClick": [ { "target": "Counter", "method": "Count" } ] },
-        { "type": "ButtonShortcut", "button": "Jump" } ] } ] } ] } ] })";
+        { "type": "ButtonShortcut", "button": "Jump" } ], "children": [
+        { "name": "Label", "components": [ { "type": "UiRect", "sizeDelta": [60, 30] }, { "type": "Image" } ] } ] } ] },
+    { "name": "Badge", "position": [40, 40, 0], "components": [ { "type": "UiRect", "sizeDelta": [30, 30] }, { "type": "Image" } ] },
+    { "name": "Panel", "active": false, "components": [
+      { "type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] }, { "type": "Image" } ] },
+    { "name": "Veil", "components": [
+      { "type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
+      { "type": "Image", "raycastTarget": false } ] } ] },
+  { "name": "Top", "components": [ { "type": "Canvas", "sortOrder": 1, "enabled": false } ], "children": [
+    { "name": "Popup", "components": [ { "type": "UiRect", "sizeDelta": [300, 300] }, { "type": "Image" } ] } ] } ] })";
 
 class ButtonShortcutTest : public ::testing::Test {
  protected:
@@ -95,6 +108,29 @@ TEST_F(ButtonShortcutTest, PressesOnlyWhatATapCouldPress) {
     c.change(*sim, false);
     EXPECT_EQ(hold("Jump", 1), 0);
     c.change(*sim, true);
+    EXPECT_EQ(hold("Jump", 1), 1);
+  }
+}
+
+TEST_F(ButtonShortcutTest, APanelThatTakesThePointerOverItStopsIt) {
+  struct Case {
+    const char* what;
+    void (*cover)(eng::Simulation&, bool on);
+  };
+  const Case cases[] = {
+      {"a later panel in its canvas", [](eng::Simulation& s, bool on) { s.find("Canvas/Panel")->setActive(on); }},
+      {"a panel on a canvas drawn above",
+       [](eng::Simulation& s, bool on) { s.component<eng::Canvas>("Top")->setEnabled(on); }},
+      {"a see-through panel made to take the pointer",
+       [](eng::Simulation& s, bool on) { s.component<eng::Image>("Canvas/Veil")->raycastTarget = on; }},
+  };
+  EXPECT_EQ(hold("Jump", 1), 1) << "its own label and a badge off its centre leave it pressable";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.cover(*sim, true);
+    EXPECT_EQ(hold("Jump", 1), 0);
+    EXPECT_EQ(eng::ui::click(*sim, "Canvas/Inner/Jump"), nullptr) << "nor does a tap";
+    c.cover(*sim, false);
     EXPECT_EQ(hold("Jump", 1), 1);
   }
 }

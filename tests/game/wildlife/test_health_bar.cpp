@@ -139,9 +139,11 @@ TEST(HealthBar, AMissingFillOrCameraIsLoggedOnce) {
   s.bar->sr_fill = nullptr;
   s.logs.clear();
   s.bar->Init();
+  s.bar->Init();  // the next spawn
   s.bar->value(0.5f);
   EXPECT_FALSE(s.bar->inited);
   EXPECT_TRUE(s.logs.has("Bar: HealthIndicator has no sr_fill")) << s.logs.joined();
+  EXPECT_EQ(s.logs.lines().size(), 1u) << "told once, not at every spawn";
   EXPECT_EQ(s.fill->localScale(), eng::vec3(2, 0.5f, 0.3f)) << "untouched";
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Random.h"
 #include "game/player/PlayerStats.h"
 #include "game/wildlife/BotController.h"
 #include "tests/game/wildlife/test_npc_fixture.h"
@@ -53,6 +54,23 @@ TEST(NpcBehaviour, CalmTimerWalksWithMobilityOneAndNeverWithZero) {
       EXPECT_NEAR(path, z.npc->walk_speed * walked, 0.05) << "walks at walk_speed";
       EXPECT_FALSE(z.npc->Agrro());
     }
+  }
+}
+
+// "Rnd" is one fresh draw per physics step; a missing animator must not shift the stream.
+TEST(NpcBehaviour, EachPhysicsStepDrawsOneRndWithOrWithoutAnAnimator) {
+  for (bool animator : {true, false}) {
+    SCOPED_TRACE(animator);
+    Zebra z;
+    if (!animator) z.npc->anim = nullptr;
+    z.npc->Init();
+    eng::Random expected = z.w.sim().engine().random();
+    const float rnd = expected.value();
+    z.npc->fixedUpdate();
+    if (animator) {
+      EXPECT_FLOAT_EQ(z.npc->anim->getFloat("Rnd"), rnd);
+    }
+    EXPECT_EQ(z.w.sim().engine().random().value(), expected.value()) << "exactly one draw";
   }
 }
 
@@ -114,7 +132,9 @@ TEST(NpcBehaviour, AnAgressiveAnimalTurnsOnThePlayerInsideDistanceAgressive) {
     z.playerAt({0, 0, c.playerZ});
     z.w.step(3);
     EXPECT_EQ(z.npc->state, c.state);
-    if (c.state == States::Idle) EXPECT_FLOAT_EQ(z.npc->sqrMagnitudeToPlayer, (20 - c.playerZ) * (20 - c.playerZ));
+    if (c.state == States::Idle) {
+      EXPECT_FLOAT_EQ(z.npc->sqrMagnitudeToPlayer, (20 - c.playerZ) * (20 - c.playerZ));
+    }
   }
 }
 

@@ -1,11 +1,14 @@
-// Spawn zones fill their disc from the pool while the player is inside and give everything
-// back when it leaves; water barrels vanish for a while once used.
+// Spawn zones fill their disc from the pool while the player is inside, take an eaten piece away
+// at once and give everything back when the player leaves; water barrels vanish for a while
+// once used.
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "engine/core/Time.h"
 #include "engine/model/MeshPart.h"
 #include "engine/physics/Collider.h"
+#include "game/wildlife/Food.h"
 #include "game/wildlife/MonoPull.h"
 #include "game/wildlife/SpawnZone.h"
 #include "game/wildlife/water_barrel.h"
@@ -30,7 +33,24 @@ struct ZoneScene : f1::SceneRun {
     find(who)->transform().setPosition(to);
     step(2);
   }
+  // Every kind of the pool made edible, as the meat of the play scene is; copies inherit it.
+  void makeEdible() {
+    for (const char* path : {"Pool/Rock/RockTemplate", "Pool/Rock/R1", "Pool/Bush/BushTemplate"}) find(path)->addComponent<Food>();
+  }
+  bool listed(const eng::GameObject* obj) const {
+    return std::any_of(zone->objects_spawned.begin(), zone->objects_spawned.end(),
+                       [obj](const eng::Ref<eng::GameObject>& r) { return r.get() == obj; });
+  }
 };
+
+const MonoPull::PullNode* nodeOf(const eng::GameObject* obj) {
+  for (const auto& [key, nodes] : MonoPull::Instance->hash) {
+    for (const auto& n : nodes) {
+      if (n.obj.get() == obj) return &n;
+    }
+  }
+  return nullptr;
+}
 
 TEST(SpawnZone, FillsOnThePlayersEntryAndClearsOnItsExit) {
   ZoneScene s;
@@ -71,7 +91,7 @@ TEST(SpawnZone, FillsOnThePlayersEntryAndClearsOnItsExit) {
   }
 }
 
-TEST(SpawnZone, AnEatenObjectIsStillGivenBack) {
+TEST(SpawnZone, AnObjectGivenBackByOthersMeanwhileIsHarmless) {
   ZoneScene s;
   ASSERT_TRUE(s.ok) << s.error;
   s.move("Player", {0, 1, 0});
@@ -83,6 +103,53 @@ TEST(SpawnZone, AnEatenObjectIsStillGivenBack) {
   s.move("Player", {0, 1, 0});
   EXPECT_EQ(s.zone->objects_spawned.size(), 3u);
   EXPECT_TRUE(s.logs.lines().empty()) << s.logs.joined();
+}
+
+TEST(SpawnZone, AnEatenPieceGoesBackAtOnceAndReentryPutsOutFreshOnes) {
+  ZoneScene s;
+  ASSERT_TRUE(s.ok) << s.error;
+  s.makeEdible();
+  std::set<Food*> heard;
+  for (int visit = 0; visit < 3; ++visit) {
+    SCOPED_TRACE(visit);
+    s.move("Player", {0, 1, 0});
+    ASSERT_EQ(s.zone->objects_spawned.size(), 3u) << "the full number each visit";
+    for (const auto& ref : s.zone->objects_spawned) {
+      ASSERT_TRUE(ref->activeSelf());
+      heard.insert(ref->getComponent<Food>());
+    }
+    eng::GameObject* eaten = s.zone->objects_spawned[visit % 3].get();
+    eaten->getComponent<Food>()->Eated();
+    EXPECT_FALSE(eaten->activeSelf());
+    EXPECT_FALSE(s.listed(eaten));
+    EXPECT_EQ(s.zone->objects_spawned.size(), 2u) << "the rest stay";
+    ASSERT_NE(nodeOf(eaten), nullptr);
+    EXPECT_FALSE(nodeOf(eaten)->active) << "free for the pool to hand out again";
+    s.move("Player", {0, 1, 40});
+    EXPECT_TRUE(s.zone->objects_spawned.empty());
+  }
+  // Handed out again and again, each piece is listened to once.
+  for (Food* f : heard) EXPECT_EQ(f->OnEat.count(), 1u) << f->gameObject()->path();
+}
+
+TEST(SpawnZone, APieceEatenAfterTheZoneClearedIsNotItsToTake) {
+  ZoneScene s;
+  ASSERT_TRUE(s.ok) << s.error;
+  s.makeEdible();
+  s.move("Player", {0, 1, 0});
+  ASSERT_EQ(s.zone->objects_spawned.size(), 3u);
+  eng::GameObject* piece = s.zone->objects_spawned[0].get();
+  s.move("Player", {0, 1, 40});
+  ASSERT_FALSE(piece->activeSelf());
+
+  // Out for someone else now: its meal is that one's business.
+  const std::string kind = piece->parent()->name();
+  for (int i = 0; i < 8 && !piece->activeSelf(); ++i) MonoPull::Instance->Pop(kind);
+  ASSERT_TRUE(piece->activeSelf());
+  piece->getComponent<Food>()->Eated();
+  EXPECT_TRUE(piece->activeSelf());
+  EXPECT_TRUE(nodeOf(piece)->active);
+  EXPECT_TRUE(s.zone->objects_spawned.empty());
 }
 
 TEST(SpawnZone, ZoneFaultsAreLoggedOnceAndSpawnNothing) {

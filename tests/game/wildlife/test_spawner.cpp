@@ -50,6 +50,9 @@ TEST(Spawner, SpawnsOnePerTickOnTheRingUpToMaxObjects) {
   EXPECT_EQ(spawned.size(), 5u) << "max_objects reached: later ticks spawn nothing";
   EXPECT_EQ(inits, 5);
   EXPECT_EQ(s.spawner->GetSpawnedObjects(), spawned);
+  std::vector<NPCBehaviour*> reused{nullptr};
+  s.spawner->GetSpawnedObjects(reused);
+  EXPECT_EQ(reused, spawned) << "the buffer is refilled, not appended to";
   for (size_t i = 0; i < at.size(); ++i) {
     const float r = f2::Flat(at[i], s.w.player()->position());
     EXPECT_GT(r, s.spawner->min_spawn_radius);

@@ -1,0 +1,116 @@
+// The physics world follows every way an object can be moved between steps: its own pose, a
+// parent's or grandparent's, a new parent, a scaled parent. Static colliders, triggers,
+// kinematic and dynamic bodies, and a body's collider on a child object alike.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "tests/physics/PhysicsLab.h"
+
+using eng::GameObject;
+using eng::vec3;
+
+namespace {
+
+enum class Kind { Static, Trigger, Kinematic, Dynamic, BodyWithChildPart };
+
+// Mount / Arm / Thing (/ Part), the thing a unit box 5 above the arm; Other elsewhere.
+struct Rig : test::PhysicsLab {
+  GameObject *mount, *arm, *thing, *other;
+  GameObject* box;  // the object carrying the box
+  Rig(Kind kind) {
+    mount = make("Mount", {0, 0, 0});
+    arm = sim().scene().createObject("Arm", mount);
+    thing = sim().scene().createObject("Thing", arm);
+    thing->transform().setLocalPosition({0, 5, 0});
+    other = make("Other", {20, 0, 0});
+    box = thing;
+    if (kind == Kind::BodyWithChildPart) {
+      box = sim().scene().createObject("Part", thing);
+      box->transform().setLocalPosition({0, 0, 0});
+    }
+    for (GameObject* g : {thing, box}) g->setLayer(sim().engine().layers().layer("Body"));
+    if (kind != Kind::Static && kind != Kind::Trigger) {
+      auto* rb = add<eng::Rigidbody>(thing);
+      rb->isKinematic = kind == Kind::Kinematic;
+      rb->useGravity = false;
+    }
+    add<eng::BoxCollider>(box)->isTrigger = kind == Kind::Trigger;
+    steps(5);  // settled: everything read and synced at least once
+  }
+  // The top of the box as a short ray straight down through `at` meets it, or NaN for none
+  // (short: Bullet's ray against a box is less exact the longer the ray).
+  float topAt(vec3 at) {
+    auto hit = eng::Physics::raycast(at + vec3(0, 3, 0), {0, -1, 0}, 6, sim().engine().layers().mask({"Body"}),
+                                     eng::QueryTriggers::Collide);
+    return hit ? hit->point.y : std::numeric_limits<float>::quiet_NaN();
+  }
+};
+
+}  // namespace
+
+TEST(PoseSync, EveryWayOfMovingIsTakenIntoTheWorld) {
+  struct Move {
+    const char* name;
+    std::function<void(Rig&)> apply;
+    float scale;  // of the box in the world afterwards
+  };
+  const Move moves[] = {
+      {"own local position", [](Rig& r) { r.thing->transform().setLocalPosition({10, 5, 0}); }, 1},
+      {"own world position", [](Rig& r) { r.thing->transform().setPosition({0, 5, 10}); }, 1},
+      {"parent moved", [](Rig& r) { r.arm->transform().setLocalPosition({-10, 0, 0}); }, 1},
+      {"grandparent moved", [](Rig& r) { r.mount->transform().setPosition({0, 3, -10}); }, 1},
+      {"grandparent turned", [](Rig& r) { r.mount->transform().setEulerAngles({0, 0, 90}); }, 1},
+      {"new parent, local pose kept", [](Rig& r) { r.thing->setParent(r.other, false); }, 1},
+      {"parent scaled", [](Rig& r) { r.arm->transform().setLocalScale({2, 2, 2}); }, 2},
+  };
+  const std::pair<Kind, const char*> kinds[] = {{Kind::Static, "static"},
+                                                {Kind::Trigger, "trigger"},
+                                                {Kind::Kinematic, "kinematic"},
+                                                {Kind::Dynamic, "dynamic"},
+                                                {Kind::BodyWithChildPart, "body with its box on a child"}};
+  for (auto [kind, kindName] : kinds) {
+    for (const Move& m : moves) {
+      SCOPED_TRACE(std::string(kindName) + ", " + m.name);
+      Rig rig(kind);
+      const vec3 from = rig.box->transform().position();
+      ASSERT_NEAR(rig.topAt(from), from.y + 0.5f, 1e-3f);
+      m.apply(rig);
+      rig.steps(1);
+      const vec3 to = rig.box->transform().position();
+      ASSERT_GT(glm::length(to - from), 1) << "the move did not move the box";
+      EXPECT_NEAR(rig.topAt(to), to.y + 0.5f * m.scale, 1e-3f);
+      if (m.scale == 1) {
+        EXPECT_TRUE(std::isnan(rig.topAt(from))) << "still found where it was";
+      }
+      // And it stays where it was put.
+      rig.steps(3);
+      EXPECT_NEAR(rig.topAt(to), to.y + 0.5f * m.scale, 1e-3f);
+    }
+  }
+}
+
+TEST(PoseSync, ABodysPartMovedWithinItIsRebuiltThere) {
+  Rig rig(Kind::BodyWithChildPart);
+  rig.box->transform().setLocalPosition({6, 0, 0});
+  rig.steps(1);
+  const vec3 to = rig.box->transform().position();
+  EXPECT_NEAR(to.x, 6, 1e-4f);
+  EXPECT_NEAR(rig.topAt(to), to.y + 0.5f, 1e-3f);
+  EXPECT_TRUE(std::isnan(rig.topAt(rig.thing->transform().position())));
+}
+
+TEST(PoseSync, ADynamicBodyMovedOnlyByItsParentKeepsTheNewPlace) {
+  Rig rig(Kind::Dynamic);
+  auto* rb = rig.thing->getComponent<eng::Rigidbody>();
+  rig.steps(200);  // long enough to fall asleep
+  rig.mount->transform().setLocalPosition({0, 0, 7});
+  rig.steps(1);
+  EXPECT_FALSE(rb->isSleeping());
+  EXPECT_NEAR(rig.thing->transform().position().z, 7, 1e-4f);
+  EXPECT_NEAR(rig.thing->transform().localPosition().z, 0, 1e-4f) << "written back relative to the moved parent";
+}

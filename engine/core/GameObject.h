@@ -82,17 +82,17 @@ class GameObject : public Object {
 
   std::string name_;
   std::string tag_ = "Untagged";
+  Scene* scene_ = nullptr;
+  std::vector<std::unique_ptr<Component>> components_;
+  std::vector<std::unique_ptr<GameObject>> children_;
+  // What each frame reads together sits together, in front of the transform (with its cache,
+  // most of the object's size): flags, layer, the parent link every world read follows.
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyQueued_ = false;
   bool kept_ = false;       // survives scene loads
   bool unlinking_ = false;  // a top object of the batch being destroyed now
-  Scene* scene_ = nullptr;
-  std::vector<std::unique_ptr<Component>> components_;
-  std::vector<std::unique_ptr<GameObject>> children_;
-  // Last, next to the parent link every world read follows: the transform with its cache is
-  // most of the object's size.
   GameObject* parent_ = nullptr;
   Transform transform_{this};
 };

@@ -72,18 +72,24 @@ World::~World() {
 
 void World::reset() {
   bt_.reset();
+  pendingColliders_.clear();
+  pendingBodies_.clear();
+  compact();
   for (auto& b : bodies_) {
     b->body.reset();
     b->compound.reset();
     b->parts.clear();
     b->children.clear();
-    b->dirty = true;
+    b->riders.clear();
+    b->dirty = false;
+    if (b->rb) markDirty(*b);
   }
   for (auto& s : colliders_) {
     s->object.reset();
     s->inWorld = false;
     s->body = nullptr;
-    s->dirty = true;
+    s->dirty = false;
+    if (s->collider) markDirty(*s);
   }
   bt_ = std::make_unique<Bullet>();
   bt_->world.setGravity(bt(gravity_));
@@ -112,8 +118,9 @@ void World::add(Collider* c) {
   s->collider = c;
   s->serial = c->serial_;
   c->slot_ = s.get();
+  s->dirty = false;
+  markDirty(*s);
   insertBySerial(colliders_, std::move(s));
-  dirty_ = true;
 }
 
 void World::remove(Collider* c) {
@@ -125,7 +132,7 @@ void World::remove(Collider* c) {
   s->built.reset();
   s->collider = nullptr;
   c->slot_ = nullptr;
-  compact_ = true;
+  ++deadSlots_;
   dropPairs(s->serial);
   // At once, so a query right after no longer sees the shape.
   if (body && body->rb) rebuildBody(*body);
@@ -139,12 +146,13 @@ void World::add(Rigidbody* rb) {
   b->rb = rb;
   b->serial = rb->serial_;
   rb->slot_ = b.get();
+  b->dirty = false;
+  markDirty(*b);
   insertBySerial(bodies_, std::move(b));
   // Colliders below it may now move with it.
   for (Collider* c : rb->gameObject()->getComponentsInChildren<Collider>(true)) {
-    if (c->slot_) c->slot_->dirty = true;
+    if (c->slot_) markDirty(*c->slot_);
   }
-  dirty_ = true;
 }
 
 void World::remove(Rigidbody* rb) {
@@ -153,23 +161,42 @@ void World::remove(Rigidbody* rb) {
   teardownBody(*b);
   for (ColliderSlot* p : b->parts) {
     p->body = nullptr;
-    p->dirty = true;
+    markDirty(*p);
   }
   b->parts.clear();
-  for (auto& s : colliders_) {
-    if (s->body == b) {
-      s->body = nullptr;
-      s->dirty = true;
-    }
+  for (ColliderSlot* t : b->riders) {
+    t->body = nullptr;
+    markDirty(*t);
   }
+  b->riders.clear();
   b->rb = nullptr;
   rb->slot_ = nullptr;
-  compact_ = true;
+  ++deadSlots_;
   dirty_ = true;
 }
 
+void World::markDirty(ColliderSlot& s) {
+  dirty_ = true;
+  if (s.dirty) return;
+  s.dirty = true;
+  pendingColliders_.push_back(&s);
+}
+
+void World::markDirty(BodySlot& b) {
+  dirty_ = true;
+  if (b.dirty) return;
+  b.dirty = true;
+  pendingBodies_.push_back(&b);
+}
+
+void World::attach(ColliderSlot& s, BodySlot* b) {
+  if (s.body) std::erase(s.body->riders, &s);
+  s.body = b;
+  if (b && s.trigger) b->riders.push_back(&s);
+}
+
 void World::compact() {
-  compact_ = false;
+  deadSlots_ = 0;
   std::erase_if(colliders_, [](const std::unique_ptr<ColliderSlot>& s) { return !s->collider; });
   std::erase_if(bodies_, [](const std::unique_ptr<BodySlot>& b) { return !b->rb; });
 }
@@ -253,10 +280,9 @@ void World::takeOut(ColliderSlot& s) {
     BodySlot& b = *s.body;
     teardownBody(b);
     std::erase(b.parts, &s);
-    b.dirty = true;
-    dirty_ = true;
+    markDirty(b);
   }
-  s.body = nullptr;
+  attach(s, nullptr);
 }
 
 void World::placeObject(ColliderSlot& s) {
@@ -295,11 +321,15 @@ void World::putIn(ColliderSlot& s) {
 void World::flush() {
   if (!dirty_) return;
   dirty_ = false;
-  if (compact_) compact();
-  for (auto& up : colliders_) {
-    ColliderSlot& s = *up;
-    if (!s.collider || !s.dirty) continue;
+  // In serial order, as a scan of the lists would go: the same changes build the same world
+  // whatever order they were made in.
+  auto bySerial = [](const auto* x, const auto* y) { return x->serial < y->serial; };
+  std::sort(pendingColliders_.begin(), pendingColliders_.end(), bySerial);
+  for (std::size_t i = 0; i < pendingColliders_.size(); ++i) {
+    ColliderSlot& s = *pendingColliders_[i];
+    const bool wanted = s.collider && s.dirty;
     s.dirty = false;
+    if (!wanted) continue;
     Collider& c = *s.collider;
     takeOut(s);
     const ShapeDesc d = c.shapeDesc();
@@ -315,7 +345,7 @@ void World::flush() {
       s.problem = problem;
     }
     BodySlot* b = attachmentFor(&c);
-    s.body = b;
+    attach(s, b);
     if (s.trigger || !b) {
       putIn(s);
     } else {
@@ -323,12 +353,19 @@ void World::flush() {
       auto at = std::lower_bound(b->parts.begin(), b->parts.end(), s.serial,
                                  [](const ColliderSlot* x, uint64_t k) { return x->serial < k; });
       b->parts.insert(at, &s);
-      b->dirty = true;
+      markDirty(*b);
     }
   }
-  for (auto& b : bodies_) {
-    if (b->rb && b->dirty) rebuildBody(*b);
+  pendingColliders_.clear();
+  std::sort(pendingBodies_.begin(), pendingBodies_.end(), bySerial);
+  for (std::size_t i = 0; i < pendingBodies_.size(); ++i) {
+    BodySlot& b = *pendingBodies_[i];
+    if (b.rb && b.dirty) rebuildBody(b);
+    b.dirty = false;
   }
+  pendingBodies_.clear();
+  dirty_ = false;
+  if (deadSlots_ >= 64 && deadSlots_ * 2 >= colliders_.size() + bodies_.size()) compact();
 }
 
 void World::teardownBody(BodySlot& b) {
@@ -462,7 +499,10 @@ void World::syncBodyIn(BodySlot& b, float dt) {
       body.setInterpolationWorldTransform(to);
       body.activate(true);
     }
-    if (body.isInWorld()) bt_->world.updateSingleAabb(&body);
+    // A step recomputes the bounds of every active body (a moved one is: dynamic ones are
+    // woken here, kinematic ones never rest) before it looks for pairs; only queries
+    // between steps need them now.
+    if (body.isInWorld() && !stepping_) bt_->world.updateSingleAabb(&body);
   }
   b.pos = p;
   b.rot = q;
@@ -495,29 +535,27 @@ void World::syncIn(float dt) {
     if (!s.collider || s.dirty) continue;
     Collider& c = *s.collider;
     if (c.isTrigger != s.trigger || clampLayer(c.gameObject()->layer()) != s.layer || !(c.shapeDesc() == s.desc)) {
-      s.dirty = true;
+      markDirty(s);
     } else if (const uint64_t version = c.transform().worldVersion(); version != s.shapeVersion) {
       if (c.transform().lossyScale() != s.scale) {
-        s.dirty = true;
+        markDirty(s);
       } else if (s.body && !s.trigger && s.body->rb && c.gameObject() != s.body->rb->gameObject()) {
         // A collider on a child object: rebuild the body when the child moves within it.
         vec3 p;
         quat q;
         relativePose(*c.gameObject(), *s.body->rb->gameObject(), p, q);
-        if (p != s.pos || q != s.rot) s.dirty = true;
+        if (p != s.pos || q != s.rot) markDirty(s);
       }
       // Either it matches, or the flush below rebuilds it from this very state.
       s.shapeVersion = version;
     }
-    dirty_ = dirty_ || s.dirty;
   }
   for (auto& b : bodies_) {
     if (!b->rb || b->dirty) continue;
     // A body left out for a non-finite pose comes back once its object has a finite one.
     const bool outButPlaceable = !b->body && finite(b->rb->transform().position()) && finite(b->rb->transform().rotation());
     if (outButPlaceable || b->rb->isKinematic != b->kinematicFlag || clampLayer(b->rb->gameObject()->layer()) != b->layer) {
-      b->dirty = true;
-      dirty_ = true;
+      markDirty(*b);
     }
   }
   flush();
@@ -560,7 +598,9 @@ void World::syncTransforms() {
 
 void World::step(float dt) {
   if (!(dt > 0)) return;
+  stepping_ = true;
   syncIn(dt);
+  stepping_ = false;
   // One fixed step as given: the engine owns the accumulator.
   bt_->world.stepSimulation(dt, 0, dt);
   syncOut();

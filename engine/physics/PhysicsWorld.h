@@ -101,6 +101,7 @@ struct BodySlot {
   std::unique_ptr<btEmptyShape> empty;
   std::vector<ColliderSlot*> parts;     // non-trigger colliders attached, creation order
   std::vector<ColliderSlot*> children;  // the parts in the shape, by child index
+  std::vector<ColliderSlot*> riders;    // triggers that move with it
   bool dirty = true;
   bool kinematic = false;   // as simulated (a concave part makes it kinematic)
   bool kinematicFlag = false;
@@ -186,6 +187,11 @@ class World {
 
  private:
   void compact();
+  // Queues a slot for the next flush.
+  void markDirty(ColliderSlot& s);
+  void markDirty(BodySlot& b);
+  // Sets the body a collider is part of or moves with, keeping the body's riders.
+  void attach(ColliderSlot& s, BodySlot* b);
   BodySlot* attachmentFor(const Collider* c) const;
   void takeOut(ColliderSlot& s);
   void putIn(ColliderSlot& s);
@@ -212,8 +218,15 @@ class World {
   std::vector<Pair> touching_, touchingNext_;             // collision pairs, sorted
   std::vector<Touch> touches_;
   std::vector<ContactEvent> events_, delivering_;
+  // What the next flush builds: each slot at most once (its dirty flag says it is queued).
+  std::vector<ColliderSlot*> pendingColliders_;
+  std::vector<BodySlot*> pendingBodies_;
+  // Removed slots still in the lists above; they go in one sweep once they are many, so a
+  // run of removals (a scene's teardown) costs one pass, not one each.
+  std::size_t deadSlots_ = 0;
   uint64_t nextSerial_ = 1;
-  bool dirty_ = false, compact_ = false;
+  bool dirty_ = false;
+  bool stepping_ = false;  // syncIn as the first part of a step
 };
 
 }  // namespace eng::detail

@@ -7,6 +7,7 @@
   X(PFNGLGETSTRINGPROC, GetString)                                           \
   X(PFNGLGETERRORPROC, GetError)                                             \
   X(PFNGLVIEWPORTPROC, Viewport)                                             \
+  X(PFNGLSCISSORPROC, Scissor)                                               \
   X(PFNGLCLEARCOLORPROC, ClearColor)                                         \
   X(PFNGLCLEARPROC, Clear)                                                   \
   X(PFNGLENABLEPROC, Enable)                                                 \
@@ -20,6 +21,7 @@
   X(PFNGLREADPIXELSPROC, ReadPixels)                                         \
   X(PFNGLREADBUFFERPROC, ReadBuffer)                                         \
   X(PFNGLFINISHPROC, Finish)                                                 \
+  X(PFNGLFLUSHPROC, Flush)                                                   \
   X(PFNGLCREATESHADERPROC, CreateShader)                                     \
   X(PFNGLSHADERSOURCEPROC, ShaderSource)                                     \
   X(PFNGLCOMPILESHADERPROC, CompileShader)                                   \
@@ -45,6 +47,7 @@
   X(PFNGLGENBUFFERSPROC, GenBuffers)                                         \
   X(PFNGLBINDBUFFERPROC, BindBuffer)                                         \
   X(PFNGLBUFFERDATAPROC, BufferData)                                         \
+  X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                                   \
   X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                   \
   X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                               \
   X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                               \

@@ -41,7 +41,7 @@ Renderer::~Renderer() {
   if (!gl::DeleteProgram) return;  // never initialised
   for (auto& [key, m] : meshes_) release(m);
   for (auto& [key, v] : vegetation_) gl::DeleteBuffers(1, &v.buffer);
-  if (frameBuffer_) gl::DeleteBuffers(1, &frameBuffer_);
+  gl::DeleteBuffers(2, frameBuffers_);
   for (auto& [key, t] : textures_) gl::DeleteTextures(1, &t.id);
   release(terrainMesh_);
   release(waterMesh_);
@@ -122,7 +122,7 @@ bool Renderer::init(gl::ProcGetter getter, bool gles, std::string& error) {
   if (quadProgram_) depthProgram_ = program(shaders::kDepthVertex, shaders::kDepthFragment, error);
   if (!depthProgram_) return false;
   if (!initShadows()) log::warn("render: no shadow map on this driver; drawing without shadows");
-  gl::GenBuffers(1, &frameBuffer_);
+  gl::GenBuffers(2, frameBuffers_);
 
   // The sky: one triangle over the whole screen.
   const float tri[] = {-1, -1, 3, -1, -1, 3};
@@ -383,8 +383,14 @@ void Renderer::collectParts(Engine& engine, const glm::mat4& viewProj, const glm
     frameInstances_.insert(frameInstances_.end(), g->shadow.begin(), g->shadow.end());
   }
   if (!frameInstances_.empty()) {
+    const std::size_t turn = frame_ & 1, bytes = frameInstances_.size() * sizeof(InstanceData);
+    frameBuffer_ = frameBuffers_[turn];
     gl::BindBuffer(GL_ARRAY_BUFFER, frameBuffer_);
-    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(frameInstances_.size() * sizeof(InstanceData)), frameInstances_.data(), GL_STREAM_DRAW);
+    if (bytes > frameCapacity_[turn]) {
+      frameCapacity_[turn] = bytes + bytes / 2;
+      gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(frameCapacity_[turn]), nullptr, GL_DYNAMIC_DRAW);
+    }
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), frameInstances_.data());
   }
 }
 
@@ -400,12 +406,50 @@ void Renderer::drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool
     bindInstances(r.buffer, std::size_t(r.first));
     gl::DrawElementsInstanced(GL_TRIANGLES, r.mesh->count, GL_UNSIGNED_INT, nullptr, r.count);
     ++stats_.drawCalls;
-    if (counted) stats_.triangles += std::size_t(r.mesh->count / 3) * std::size_t(r.count);
+    (counted ? stats_.triangles : stats_.shadowTriangles) += std::size_t(r.mesh->count / 3) * std::size_t(r.count);
   }
   gl::Uniform2f(fadeUniform, 0, 0);
 }
 
+// The lowest row of pixels (counted from the bottom) where the sky can show. A ray from a camera
+// above the terrain that dips below the level by more than `dip` meets the ground before it can
+// leave the terrain's square, so under the line where rays dip that much every pixel is terrain
+// and the sky need not be tried there: llvmpipe pays for each pixel a triangle covers, hidden
+// or not. 0 when nothing is sure (no terrain, the camera off it or under it).
+int Renderer::skyFloor(const CameraView& cam) const {
+  if (!terrainMesh_.vao || !terrain_) return 0;
+  const vec3 local = vec3(glm::inverse(terrain_->transform().localToWorld()) * vec4(cam.position, 1));
+  const vec3 lo = terrainMesh_.boundsMin, hi = terrainMesh_.boundsMax;
+  if (local.x <= lo.x || local.z <= lo.z || local.x >= hi.x || local.z >= hi.z) return 0;
+  if (cam.position.y <= terrain_->heightAt(cam.position)) return 0;
+  const float edge = std::min({local.x - lo.x, hi.x - local.x, local.z - lo.z, hi.z - local.z}), drop = local.y - lo.y;
+  const float dip = std::atan2(drop, edge) + glm::radians(3.0f);  // a margin for the terrain's turn and scale
+  if (!(drop > 0) || dip > glm::radians(85.0f)) return 0;
+  const float sinDip = std::sin(dip);
+  const glm::mat4 inv = glm::inverse(cam.projection * cam.view);
+  // Up each of a few columns from the bottom, to the first ray that dips less; one step lower
+  // again for what lies between the samples.
+  constexpr int kColumns = 33, kRows = 48;
+  float lowest = 1;  // normalised device y
+  for (int c = 0; c < kColumns; ++c) {
+    const float x = -1 + 2 * float(c) / float(kColumns - 1);
+    for (int r = 0; r <= kRows; ++r) {
+      const float y = -1 + 2 * float(r) / float(kRows);
+      const vec4 a = inv * vec4(x, y, -1, 1), b = inv * vec4(x, y, 1, 1);
+      const vec3 ray = glm::normalize(vec3(b) / b.w - vec3(a) / a.w);
+      if (-ray.y < sinDip) {
+        lowest = std::min(lowest, y - 2.0f / kRows);
+        break;
+      }
+    }
+  }
+  if (lowest <= -1) return 0;
+  return std::min(height_, int(std::floor((lowest + 1) * 0.5f * float(height_))));
+}
+
 void Renderer::drawSky(Engine& engine, const CameraView& cam) {
+  const int floor = skyFloor(cam);
+  if (floor >= height_) return;  // all ground
   RenderModule* rm = engine.module<RenderModule>();
   const RenderSettings s = rm ? rm->settings() : RenderSettings{};
   // Behind everything drawn so far: the depth test leaves it only the uncovered pixels.
@@ -424,7 +468,10 @@ void Renderer::drawSky(Engine& engine, const CameraView& cam) {
   gl::Uniform3f(glUniform(skyProgram_, "uSunDir"), sun.x, sun.y, sun.z);
   gl::Uniform3f(glUniform(skyProgram_, "uSunColour"), sc.x, sc.y, sc.z);
   gl::BindVertexArray(skyVao_);
+  gl::Enable(GL_SCISSOR_TEST);
+  gl::Scissor(0, floor, width_, height_ - floor);
   gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  gl::Disable(GL_SCISSOR_TEST);
   gl::DepthMask(GL_TRUE);
 }
 
@@ -446,7 +493,7 @@ void Renderer::syncTerrain(Engine& engine) {
   terrainHeights_.assign(samples.heights.begin(), samples.heights.end());
   terrainSize_ = t->size;
   release(terrainMesh_);
-  terrainMesh_ = upload(buildTerrainMesh(samples, t->size), false);
+  terrainMesh_ = upload(buildTerrainMesh(samples, t->size, {}, &terrainBlocks_), false);
 }
 
 void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows) {
@@ -457,7 +504,6 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   gl::Disable(GL_BLEND);
   // Solids only show their outsides. Our frame is left-handed (+Z forward), so the view's
   // mirror turns outward faces clockwise on screen.
-  gl::Enable(GL_CULL_FACE);
   gl::FrontFace(GL_CW);
   gl::CullFace(GL_BACK);
   gl::UseProgram(meshProgram_);
@@ -482,7 +528,45 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   const int uFade = glUniform(meshProgram_, "uFade");
   gl::Uniform2f(uFade, 0, 0);
 
-  // Near things first, so the terrain behind them fails the depth test instead of shading.
+  auto drawSingle = [&](const GpuMesh& m, const glm::mat4& model, Color tint) {
+    gl::BindVertexArray(m.vao);
+    setSingleInstance(model, tint);
+    gl::DrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
+    ++stats_.drawCalls;
+    stats_.triangles += std::size_t(m.count / 3);
+  };
+  // The ground and the sky first, then a flush: llvmpipe's threads shade those pixels, the
+  // bulk of the frame, while this thread is still working through the vertices of the parts
+  // and plants. Those cover little, so what they hide of the ground costs little.
+  gl::Enable(GL_CULL_FACE);
+  if (terrainMesh_.vao && terrain_) {
+    // Block by block; neighbours in view share a call.
+    const glm::mat4 model = terrain_->transform().localToWorld();
+    const glm::mat4 clip = viewProj * model;
+    gl::BindVertexArray(terrainMesh_.vao);
+    setSingleInstance(model, Color{});
+    int first = 0, count = 0;
+    auto flush = [&] {
+      if (!count) return;
+      gl::DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<void*>(std::size_t(first) * sizeof(uint32_t)));
+      ++stats_.drawCalls;
+      stats_.triangles += std::size_t(count / 3);
+      count = 0;
+    };
+    for (const TerrainBlock& b : terrainBlocks_) {
+      if (boxOutside(clip, b.min, b.max)) continue;
+      if (count && first + count != b.first) flush();
+      if (!count) first = b.first;
+      count += b.count;
+    }
+    flush();
+  }
+  gl::Disable(GL_CULL_FACE);
+  drawSky(engine, cam);
+  gl::Flush();
+
+  gl::UseProgram(meshProgram_);
+  gl::Enable(GL_CULL_FACE);
   for (const GpuMesh* g : partMeshes_) {
     if (g->view.empty()) continue;
     gl::BindVertexArray(g->vao);
@@ -492,18 +576,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
     stats_.triangles += std::size_t(g->count / 3) * g->view.size();
   }
   drawRuns(plantRuns_, uFade, true);
-
-  auto drawSingle = [&](const GpuMesh& m, const glm::mat4& model, Color tint) {
-    gl::BindVertexArray(m.vao);
-    setSingleInstance(model, tint);
-    gl::DrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-    stats_.triangles += std::size_t(m.count / 3);
-  };
-  if (terrainMesh_.vao && terrain_) drawSingle(terrainMesh_, terrain_->transform().localToWorld(), Color{});
   gl::Disable(GL_CULL_FACE);
-
-  drawSky(engine, cam);
 
   // Water last, blended over what lies under it, without hiding it from later water.
   if (rm && !rm->waters().empty()) {

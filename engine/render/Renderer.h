@@ -1,7 +1,7 @@
 #pragma once
-// Draws the live engine's scene with OpenGL 3.3 core (or GLES 3.0): the shadow map, the model
-// parts (culled per part, every copy of a mesh in one instanced call), vegetation (culled and
-// drawn per chunk), the terrain, a gradient sky, water planes, then the UI draw list in pixels.
+// Draws the live engine's scene with OpenGL 3.3 core (or GLES 3.0): the shadow map, the terrain
+// (culled per block), a gradient sky, the model parts (culled per part, every copy of a mesh in
+// one instanced call), vegetation (culled per chunk), water planes, then the UI draw list.
 // Needs a current GL context for its whole life.
 #include <cstdint>
 #include <map>
@@ -16,6 +16,7 @@
 #include "engine/model/Mesh.h"
 #include "engine/render/GlFunctions.h"
 #include "engine/view/RenderModule.h"
+#include "engine/render/TerrainMesh.h"
 #include "engine/render/UiText.h"
 
 namespace eng {
@@ -31,6 +32,7 @@ struct RenderStats {
   int plantsDrawn = 0, plantsCulled = 0;  // vegetation instances in the camera's pass
   int drawCalls = 0;                      // world draws of both passes
   std::size_t triangles = 0;              // the camera's pass
+  std::size_t shadowTriangles = 0;        // the light's pass
 };
 
 struct CameraView {
@@ -103,6 +105,7 @@ class Renderer : public FrameDrawer {
   void bindInstances(unsigned buffer, std::size_t first) const;
   void setSingleInstance(const glm::mat4& model, Color tint) const;
   void drawSky(Engine& engine, const CameraView& cam);
+  int skyFloor(const CameraView& cam) const;
   void collectParts(Engine& engine, const glm::mat4& viewProj, const glm::mat4& lightViewProj, bool shadows);
   void collectVegetation(const CameraView& cam, const glm::mat4& lightViewProj, bool shadows);
   GpuVegetation* vegetationFor(Vegetation& v);
@@ -128,13 +131,17 @@ class Renderer : public FrameDrawer {
   std::unordered_map<const Vegetation*, GpuVegetation> vegetation_;
   std::vector<GpuMesh*> partMeshes_;            // meshes with parts this frame
   std::vector<InstanceData> frameInstances_;    // everything the frame's parts upload
-  unsigned frameBuffer_ = 0;                     // holds frameInstances_
+  // Hold frameInstances_, by turns, so a frame never writes what the last may still be drawing
+  // from; they only grow, so a steady frame maps no new memory.
+  unsigned frameBuffers_[2] = {0, 0}, frameBuffer_ = 0;
+  std::size_t frameCapacity_[2] = {0, 0};
   std::vector<PlantRun> plantRuns_, plantShadowRuns_;
   uint64_t frame_ = 0;
   Ref<TerrainCollider> terrain_;
   std::vector<float> terrainHeights_;
   vec3 terrainSize_{0, 0, 0};
   GpuMesh terrainMesh_;
+  std::vector<TerrainBlock> terrainBlocks_;
   GpuMesh waterMesh_;
   UiText text_;
   std::vector<float> uiVertices_;

@@ -40,7 +40,7 @@ bool Renderer::initShadows() {
 // kRadius * 1.6 ahead of it on the level, where a player looks. Beyond it nothing casts, which
 // keeps the map's texels small (2 * kRadius / kShadowSize, about 8 cm) and far casters free.
 glm::mat4 Renderer::lightViewProj(const CameraView& cam, vec3 lightDirection) const {
-  constexpr float kRadius = 40, kAhead = 0.6f * kRadius, kDepth = 400;
+  constexpr float kRadius = 32, kAhead = 0.6f * kRadius, kDepth = 400;
   const glm::mat4 camToWorld = glm::inverse(cam.view);
   vec3 forward = -vec3(camToWorld[2]);  // GL eye space looks along -Z
   forward.y = 0;
@@ -68,6 +68,11 @@ void Renderer::drawShadowMap(const CameraView& cam, const glm::mat4& lightVP) {
   gl::Clear(GL_DEPTH_BUFFER_BIT);
   gl::Enable(GL_POLYGON_OFFSET_FILL);
   gl::PolygonOffset(2.0f, 4.0f);
+  // Only the sides turned away from the light go into the map: half the triangles to set up,
+  // and the lit sides sit well in front of what they are compared with (no acne).
+  gl::Enable(GL_CULL_FACE);
+  gl::FrontFace(GL_CW);
+  gl::CullFace(GL_FRONT);
   gl::UseProgram(depthProgram_);
   gl::UniformMatrix4fv(glUniform(depthProgram_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
   // Fading plants shrink in their shadows too, by their distance from the camera.
@@ -80,8 +85,11 @@ void Renderer::drawShadowMap(const CameraView& cam, const glm::mat4& lightVP) {
     bindInstances(frameBuffer_, g->shadowAt);
     gl::DrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(g->shadow.size()));
     ++stats_.drawCalls;
+    stats_.shadowTriangles += std::size_t(g->count / 3) * g->shadow.size();
   }
   drawRuns(plantShadowRuns_, uFade, false);
+  gl::Disable(GL_CULL_FACE);
+  gl::CullFace(GL_BACK);
   gl::Disable(GL_POLYGON_OFFSET_FILL);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::Viewport(0, 0, width_, height_);

@@ -98,7 +98,8 @@ void Renderer::collectVegetation(const CameraView& cam, const glm::mat4& lightVP
         add(plantRuns_, run);
         stats_.plantsDrawn += chunks[c].count;
       }
-      if (inLight) add(plantShadowRuns_, run);
+      // A far model's shadow looks the same as the near one's, at a fraction of the vertices.
+      if (inLight) add(plantShadowRuns_, {g->farMesh ? g->farMesh : g->nearMesh, g->buffer, run.first, run.count, fade});
     }
   }
 }

@@ -78,8 +78,8 @@ void main() {
   vec3 sun = vSun;
   vec3 p = vLight;
   if (uShadows == 1 && sun != vec3(0.0) && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
-    // One filtered tap (the sampler compares the four nearest texels) and a fade towards the
-    // map's edge, so shadows thin out instead of ending at a line.
+    // One filtered tap (the sampler compares the four nearest texels); four cost llvmpipe a
+    // quarter of the frame. Shadows thin out towards the map's edge instead of ending at a line.
     float lit = texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
     vec2 edge = abs(p.xy - 0.5) * 2.0;
     sun *= mix(lit, 1.0, clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0));

@@ -1,6 +1,7 @@
 #include "engine/render/TerrainMesh.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace eng {
 
@@ -19,8 +20,9 @@ Color shade(const TerrainColours& c, float height01, float upness) {
 
 }  // namespace
 
-Mesh buildTerrainMesh(const TerrainSamples& s, vec3 size, const TerrainColours& colours) {
+Mesh buildTerrainMesh(const TerrainSamples& s, vec3 size, const TerrainColours& colours, std::vector<TerrainBlock>* blocks) {
   Mesh mesh;
+  if (blocks) blocks->clear();
   if (!s.problem().empty()) return mesh;
   MeshBuilder b(mesh);
   const float dx = size.x / float(s.columns - 1), dz = size.z / float(s.rows - 1);
@@ -34,12 +36,24 @@ Mesh buildTerrainMesh(const TerrainSamples& s, vec3 size, const TerrainColours& 
     const float h = size.y > 0 ? (a.y + b2.y + c.y) / (3.0f * size.y) : 0.0f;
     b.triangle(a, b2, c, shade(colours, h, up));
   };
-  for (int r = 0; r + 1 < s.rows; ++r) {
-    for (int c = 0; c + 1 < s.columns; ++c) {
-      const vec3 p00 = point(c, r), p10 = point(c + 1, r), p01 = point(c, r + 1), p11 = point(c + 1, r + 1);
-      // Split along (c + 1, r)-(c, r + 1), as the collision shape does; faces point up.
-      face(p00, p01, p10);
-      face(p10, p01, p11);
+  const int cellRows = s.rows - 1, cellColumns = s.columns - 1, n = kTerrainBlockCells;
+  for (int br = 0; br < cellRows; br += n) {
+    for (int bc = 0; bc < cellColumns; bc += n) {
+      const auto first = int(mesh.indices.size());
+      vec3 lo(1e30f), hi(-1e30f);
+      for (int r = br; r < std::min(br + n, cellRows); ++r) {
+        for (int c = bc; c < std::min(bc + n, cellColumns); ++c) {
+          const vec3 p00 = point(c, r), p10 = point(c + 1, r), p01 = point(c, r + 1), p11 = point(c + 1, r + 1);
+          // Split along (c + 1, r)-(c, r + 1), as the collision shape does; faces point up.
+          face(p00, p01, p10);
+          face(p10, p01, p11);
+          for (const vec3& p : {p00, p10, p01, p11}) {
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+          }
+        }
+      }
+      if (blocks && int(mesh.indices.size()) > first) blocks->push_back({first, int(mesh.indices.size()) - first, lo, hi});
     }
   }
   b.finish();

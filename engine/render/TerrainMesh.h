@@ -15,7 +15,16 @@ struct TerrainColours {
   Color steep{0.5f, 0.42f, 0.33f, 1};  // bare earth on slopes
 };
 
-// Empty when the samples make no terrain.
-Mesh buildTerrainMesh(const TerrainSamples& samples, vec3 size, const TerrainColours& colours = {});
+// A square of cells whose triangles are contiguous in the mesh, so it can be culled alone.
+struct TerrainBlock {
+  int first = 0, count = 0;  // into the mesh's indices
+  vec3 min{0, 0, 0}, max{0, 0, 0};
+};
+inline constexpr int kTerrainBlockCells = 8;
+
+// Empty when the samples make no terrain. The triangles go block by block (rows of blocks,
+// then rows of cells within each), listed in `blocks` when it is given.
+Mesh buildTerrainMesh(const TerrainSamples& samples, vec3 size, const TerrainColours& colours = {},
+                      std::vector<TerrainBlock>* blocks = nullptr);
 
 }  // namespace eng

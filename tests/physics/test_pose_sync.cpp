@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/physics/Rigidbody.h"
 #include "tests/physics/PhysicsLab.h"
 
@@ -113,4 +116,64 @@ TEST(PoseSync, ADynamicBodyMovedOnlyByItsParentKeepsTheNewPlace) {
   EXPECT_FALSE(rb->isSleeping());
   EXPECT_NEAR(rig.thing->transform().position().z, 7, 1e-4f);
   EXPECT_NEAR(rig.thing->transform().localPosition().z, 0, 1e-4f) << "written back relative to the moved parent";
+}
+
+// Bodies, their colliders and the triggers riding them coming and going in any order, many
+// at a time (a pool, a teardown): the world keeps count and every trigger knows its body.
+TEST(PoseSync, ComingAndGoingInBulkKeepsTheWorldInStep) {
+  test::PhysicsLab lab;
+  struct Animal {
+    GameObject* go;
+    GameObject* reach;
+    eng::Rigidbody* rb;
+    eng::BoxCollider* box;
+    eng::BoxCollider* zone;
+  };
+  std::vector<Animal> herd;
+  for (int i = 0; i < 150; ++i) {
+    GameObject* go = lab.make("A" + std::to_string(i), {float(i % 15) * 3, 1, float(i / 15) * 3}, "Body");
+    GameObject* reach = lab.sim().scene().createObject("Reach", go);
+    auto* rb = lab.add<eng::Rigidbody>(go);
+    rb->isKinematic = true;
+    auto* zone = lab.add<eng::BoxCollider>(reach);
+    zone->isTrigger = true;
+    herd.push_back({go, reach, rb, lab.add<eng::BoxCollider>(go), zone});
+  }
+  std::mt19937 rng(11);
+  auto any = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  for (int round = 0; round < 60 && !herd.empty(); ++round) {
+    // A burst of changes between two steps.
+    for (int k = 0; k < 25 && !herd.empty(); ++k) {
+      const std::size_t i = any(herd.size());
+      Animal& a = herd[i];
+      switch (any(5)) {
+        case 0: a.rb->setEnabled(!a.rb->enabled()); break;
+        case 1: a.box->setEnabled(!a.box->enabled()); break;
+        case 2: a.reach->setActive(!a.reach->activeSelf()); break;
+        case 3: a.go->setActive(!a.go->activeSelf()); break;
+        default:
+          lab.sim().scene().destroy(a.go);
+          herd.erase(herd.begin() + std::ptrdiff_t(i));
+          break;
+      }
+    }
+    lab.steps(1);
+    int bodies = 0, boxes = 0, zones = 0;
+    for (const Animal& a : herd) {
+      bodies += a.rb->isActiveAndEnabled();
+      boxes += a.box->isActiveAndEnabled();
+      zones += a.zone->isActiveAndEnabled();
+      if (a.zone->isActiveAndEnabled()) {
+        EXPECT_EQ(a.zone->attachedRigidbody(), a.rb->isActiveAndEnabled() ? a.rb : nullptr) << a.go->name();
+      }
+    }
+    const auto stats = eng::PhysicsModule::current()->stats();
+    EXPECT_EQ(stats.bodies, bodies);
+    EXPECT_EQ(stats.colliders, boxes);
+    EXPECT_EQ(stats.triggers, zones);
+    if (::testing::Test::HasFailure()) {
+      ADD_FAILURE() << "in round " << round;
+      return;
+    }
+  }
 }

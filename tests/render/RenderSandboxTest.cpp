@@ -97,6 +97,9 @@ TEST_F(RenderSandbox, DaySkyOverGroundAndModelsAndHud) {
   EXPECT_GT(window_.renderer().stats().partsDrawn, 20);
   EXPECT_GT(window_.renderer().stats().partsCulled, 0) << "partsDrawn " << window_.renderer().stats().partsDrawn;
   EXPECT_GT(window_.renderer().stats().triangles, 5000u);
+  // The savanna's grass, bushes, rocks and trees, and some of them out of sight.
+  EXPECT_GT(window_.renderer().stats().plantsDrawn, 300);
+  EXPECT_GT(window_.renderer().stats().plantsCulled, 1000);
 }
 
 TEST_F(RenderSandbox, TurningTheCameraAwayCullsEveryPart) {
@@ -108,6 +111,7 @@ TEST_F(RenderSandbox, TurningTheCameraAwayCullsEveryPart) {
   const auto rgba = frame();
   EXPECT_EQ(window_.renderer().stats().partsDrawn, 0);
   EXPECT_GE(window_.renderer().stats().partsCulled, drawn);
+  EXPECT_EQ(window_.renderer().stats().plantsDrawn, 0);
   const Mean all = mean(rgba, kW, 100, kW, 20, kH - 30);
   EXPECT_GT(all.b, all.g);  // sky fills the frame
 }

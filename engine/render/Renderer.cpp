@@ -59,14 +59,12 @@ Renderer::~Renderer() {
   if (atlas_) gl::DeleteTextures(1, &atlas_);
 }
 
-unsigned Renderer::program(const char* vertex, const char* fragment, std::string& error) const {
+unsigned Renderer::program(const char* vertex, const char* fragment, std::string& error, bool instanced) const {
   const char* version = gles_ ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
-  // World programs share the instance attributes and their placement.
-  const bool world = vertex == shaders::kMeshVertex || vertex == shaders::kDepthVertex;
   auto compile = [&](GLenum kind, const char* body) -> unsigned {
     const unsigned s = gl::CreateShader(kind);
-    const bool common = world && kind == GL_VERTEX_SHADER;
-    const char* parts[3] = {version, common ? shaders::kInstanceCommon : "", body};
+    // World programs share the instance attributes and their placement.
+    const char* parts[3] = {version, instanced && kind == GL_VERTEX_SHADER ? shaders::kInstanceCommon : "", body};
     gl::ShaderSource(s, 3, parts, nullptr);
     gl::CompileShader(s);
     GLint ok = 0;
@@ -115,11 +113,11 @@ bool Renderer::init(gl::ProcGetter getter, bool gles, std::string& error) {
   const auto* version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
   const auto* device = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
   log::info(std::string("render: ") + (version ? version : "?") + " on " + (device ? device : "?"));
-  meshProgram_ = program(shaders::kMeshVertex, shaders::kMeshFragment, error);
+  meshProgram_ = program(shaders::kMeshVertex, shaders::kMeshFragment, error, true);
   if (meshProgram_) skyProgram_ = program(shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (skyProgram_) uiProgram_ = program(shaders::kUiVertex, shaders::kUiFragment, error);
   if (uiProgram_) quadProgram_ = program(shaders::kWorldQuadVertex, shaders::kUiFragment, error);
-  if (quadProgram_) depthProgram_ = program(shaders::kDepthVertex, shaders::kDepthFragment, error);
+  if (quadProgram_) depthProgram_ = program(shaders::kDepthVertex, shaders::kDepthFragment, error, true);
   if (!depthProgram_) return false;
   if (!initShadows()) log::warn("render: no shadow map on this driver; drawing without shadows");
   gl::GenBuffers(2, frameBuffers_);
@@ -394,7 +392,7 @@ void Renderer::collectParts(Engine& engine, const glm::mat4& viewProj, const glm
   }
 }
 
-void Renderer::drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool counted) {
+void Renderer::drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool cameraPass) {
   vec2 fade{0, 0};
   gl::Uniform2f(fadeUniform, 0, 0);
   for (const PlantRun& r : runs) {
@@ -406,7 +404,7 @@ void Renderer::drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool
     bindInstances(r.buffer, std::size_t(r.first));
     gl::DrawElementsInstanced(GL_TRIANGLES, r.mesh->count, GL_UNSIGNED_INT, nullptr, r.count);
     ++stats_.drawCalls;
-    (counted ? stats_.triangles : stats_.shadowTriangles) += std::size_t(r.mesh->count / 3) * std::size_t(r.count);
+    (cameraPass ? stats_.triangles : stats_.shadowTriangles) += std::size_t(r.mesh->count / 3) * std::size_t(r.count);
   }
   gl::Uniform2f(fadeUniform, 0, 0);
 }

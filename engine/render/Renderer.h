@@ -96,7 +96,7 @@ class Renderer : public FrameDrawer {
     uint64_t lastUsed = 0;
   };
 
-  unsigned program(const char* vertex, const char* fragment, std::string& error) const;
+  unsigned program(const char* vertex, const char* fragment, std::string& error, bool instanced = false) const;
   GpuMesh upload(const Mesh& mesh, bool instanced) const;
   void release(GpuMesh& m) const;
   GpuMesh* meshFor(const std::shared_ptr<const Mesh>& mesh);
@@ -110,7 +110,7 @@ class Renderer : public FrameDrawer {
   void collectVegetation(const CameraView& cam, const glm::mat4& lightViewProj, bool shadows);
   GpuVegetation* vegetationFor(Vegetation& v);
   void drawWorld(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows);
-  void drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool counted);
+  void drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool cameraPass);
   bool initShadows();
   glm::mat4 lightViewProj(const CameraView& cam, vec3 lightDirection) const;
   void drawShadowMap(const CameraView& cam, const glm::mat4& lightViewProj);

@@ -38,7 +38,7 @@ bool Renderer::initShadows() {
 
 // The shadowed area: a square seen along the light, reaching from behind the camera to
 // kRadius * 1.6 ahead of it on the level, where a player looks. Beyond it nothing casts, which
-// keeps the map's texels small (2 * kRadius / kShadowSize, about 8 cm) and far casters free.
+// keeps the map's texels small (2 * kRadius / kShadowSize, about 6 cm) and far casters free.
 glm::mat4 Renderer::lightViewProj(const CameraView& cam, vec3 lightDirection) const {
   constexpr float kRadius = 32, kAhead = 0.6f * kRadius, kDepth = 400;
   const glm::mat4 camToWorld = glm::inverse(cam.view);

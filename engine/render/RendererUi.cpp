@@ -76,15 +76,15 @@ void Renderer::drawUi(Engine& engine) {
       const vec2 size = item.frame.max - item.frame.min;
       const Sprite* sprite = image->sprite.get();
       const bool textured = sprite && sprite->texture && !sprite->texture->pixels().empty();
-      vec4 uv{-1, -1, -1, -1};
+      vec4 uv{UiText::kSolidUv, UiText::kSolidUv, UiText::kSolidUv, UiText::kSolidUv};
       if (textured) {
         uiBatch(textureFor(sprite->texture), 1);
         uv = insetUv(*sprite);
-      } else if (batches_.empty()) {
-        uiBatch(atlas_, 0);  // solid colour draws with whatever is bound
+      } else {
+        uiBatch(atlas_, 0);  // solid colour: the atlas's white corner, with the text
       }
       for (vec2 t : fill_) {
-        const vec2 tc = textured ? vec2(uv.x + t.x * (uv.z - uv.x), uv.w + t.y * (uv.y - uv.w)) : vec2(-1, -1);
+        const vec2 tc = vec2(uv.x + t.x * (uv.z - uv.x), uv.w + t.y * (uv.y - uv.w));
         vertex(item.frame.toScreen.apply(item.frame.min + t * size), tc, colour);
       }
     } else if (auto* text = dynamic_cast<Text*>(g)) {

@@ -78,8 +78,8 @@ void main() {
   vec3 sun = vSun;
   vec3 p = vLight;
   if (uShadows == 1 && sun != vec3(0.0) && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
-    // One filtered tap (the sampler compares the four nearest texels); four cost llvmpipe a
-    // quarter of the frame. Shadows thin out towards the map's edge instead of ending at a line.
+    // One filtered tap (the sampler compares the four nearest texels); four cost llvmpipe
+    // milliseconds a frame. Shadows thin out towards the map's edge instead of ending at a line.
     float lit = texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
     vec2 edge = abs(p.xy - 0.5) * 2.0;
     sun *= mix(lit, 1.0, clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0));
@@ -164,17 +164,12 @@ inline constexpr const char* kUiFragment = R"(
 in vec2 vUv;
 in vec4 vColour;
 uniform sampler2D uTexture;
-uniform int uMode;  // 0: glyph atlas (coverage in red), 1: a picture (RGBA)
+uniform int uMode;  // 0: glyph atlas (coverage in red; solid colours use its white corner), 1: a picture (RGBA)
 out vec4 fragColour;
 void main() {
-  // uv.x < 0 marks a solid-colour vertex.
-  if (vUv.x < 0.0) {
-    fragColour = vColour;
-  } else if (uMode == 0) {
-    fragColour = vec4(vColour.rgb, vColour.a * texture(uTexture, vUv).r);
-  } else {
-    fragColour = vColour * texture(uTexture, vUv);
-  }
+  // No branch on the pixel: llvmpipe would pay for both sides.
+  vec4 t = texture(uTexture, vUv);
+  fragColour = uMode == 0 ? vec4(vColour.rgb, vColour.a * t.r) : vColour * t;
 }
 )";
 

@@ -24,9 +24,13 @@ bool UiText::load(const std::filesystem::path& font) {
   std::vector<uint8_t> atlas(std::size_t(kAtlasSize) * kAtlasSize);
   glyphs_.assign(sizeof(stbtt_bakedchar) * kCount, 0);
   auto* chars = reinterpret_cast<stbtt_bakedchar*>(glyphs_.data());
-  if (stbtt_BakeFontBitmap(bytes.data(), 0, kBakedPixels, atlas.data(), kAtlasSize, kAtlasSize, kFirst, kCount, chars) <= 0) {
+  const int usedRows = stbtt_BakeFontBitmap(bytes.data(), 0, kBakedPixels, atlas.data(), kAtlasSize, kAtlasSize, kFirst, kCount, chars);
+  if (usedRows <= 0 || usedRows > kAtlasSize - 4) {
     log::warn("render: font " + font.string() + " did not bake; UI text is not drawn");
     return false;
+  }
+  for (int y = kAtlasSize - 2; y < kAtlasSize; ++y) {
+    for (int x = kAtlasSize - 2; x < kAtlasSize; ++x) atlas[std::size_t(y) * kAtlasSize + std::size_t(x)] = 255;
   }
   atlas_ = std::move(atlas);
   return true;

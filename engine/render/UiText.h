@@ -14,6 +14,9 @@ class UiText {
  public:
   static constexpr int kAtlasSize = 512;
   static constexpr float kBakedPixels = 32;
+  // Where the atlas is fully covered (a white 2 x 2 corner the glyphs never reach): solid
+  // colours draw through it, so they share the glyphs' draw calls and shader.
+  static constexpr float kSolidUv = float(kAtlasSize - 1) / float(kAtlasSize);
 
   // False (one log line) when the font is missing or does not bake; text then draws nothing.
   bool load(const std::filesystem::path& font);

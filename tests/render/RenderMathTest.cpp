@@ -4,7 +4,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/desktop/Desktop.h"
+#include "engine/model/ModelData.h"
 #include "engine/render/Frustum.h"
+#include "engine/render/ModelMesh.h"
 #include "engine/view/RenderSettings.h"
 #include "engine/render/TerrainMesh.h"
 #include "tests/support/TestKinds.h"
@@ -41,6 +43,51 @@ TEST(TerrainMesh, TwoUpFacingTrianglesPerCellColouredBySlope) {
   // The first face is flat and mid-height (grass); the last touches the raised corner (steep).
   EXPECT_EQ(m.colours.front(), colours.mid);
   EXPECT_EQ(m.colours.back(), colours.steep);
+}
+
+TEST(TerrainMesh, BlocksCoverEveryTriangleOnceInOrder) {
+  // 20 x 11 samples: 19 x 10 cells, so the last blocks are partial.
+  std::vector<float> h(20 * 11, 0.25f);
+  std::vector<eng::TerrainBlock> blocks;
+  const eng::Mesh m = eng::buildTerrainMesh({20, 11, h}, {19, 1, 10}, {}, &blocks);
+  ASSERT_EQ(blocks.size(), 3u * 2u);
+  int next = 0;
+  for (const eng::TerrainBlock& b : blocks) {
+    EXPECT_EQ(b.first, next);
+    next += b.count;
+    for (int i = b.first; i < b.first + b.count; ++i) {
+      const eng::vec3 p = m.positions[m.indices[std::size_t(i)]];
+      EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, b.min)) && glm::all(glm::lessThanEqual(p, b.max)));
+    }
+  }
+  EXPECT_EQ(next, int(m.indices.size()));
+  EXPECT_EQ(blocks.back().count, 3 * 2 * 2 * 3);  // 3 x 2 cells in the last corner
+}
+
+TEST(ModelMesh, MergesThePartsAtRestAndCanLeaveOutTheFoot) {
+  test::TempDir dir;
+  // A 1 m box standing on the ground with a cone on top (its base turned down, but not at the foot).
+  dir.write("post.json", R"({"parts": [
+    {"name": "Post", "shape": "box", "size": 1, "position": [0, 0.5, 0], "pivot": [0, -0.5, 0]},
+    {"name": "Cap", "parent": "Post", "shape": "cone", "size": [1, 0.5, 1], "segments": 4, "position": [0, 1.25, 0]}]})");
+  eng::ModelData model;
+  std::string error;
+  ASSERT_TRUE(eng::loadModelFile(dir.path() / "post.json", "post", model, error)) << error;
+  const eng::Mesh whole = eng::mergeModelAtRest(model), standing = eng::mergeModelAtRest(model, true);
+  EXPECT_EQ(int(whole.triangleCount()), model.triangleCount());
+  EXPECT_EQ(standing.triangleCount(), whole.triangleCount() - 2);  // the box's bottom
+  eng::vec3 lo, hi;
+  model.restBounds(lo, hi);
+  EXPECT_NEAR(whole.boundsMin.y, lo.y, 1e-5f);
+  EXPECT_NEAR(whole.boundsMax.y, hi.y, 1e-5f);
+  EXPECT_NEAR(whole.boundsMax.y, 1.5f, 1e-5f);
+  for (std::size_t i = 0; i < standing.indices.size(); i += 3) {
+    const eng::vec3 n = standing.normals[standing.indices[i]];
+    const float y = standing.positions[standing.indices[i]].y;
+    EXPECT_FALSE(n.y < -0.9f && y < 0.01f);
+  }
+  // Only what the kept faces use is kept.
+  EXPECT_LT(standing.vertexCount(), whole.vertexCount());
 }
 
 TEST(TerrainMesh, BadSamplesGiveNoMesh) {

@@ -10,6 +10,7 @@
 #include <stb_image.h>
 
 #include "engine/core/Simulation.h"
+#include "engine/core/Time.h"
 #include "engine/desktop/GlWindow.h"
 #include "engine/view/FollowCamera.h"
 #include "engine/view/RenderModule.h"
@@ -117,6 +118,9 @@ TEST_F(RenderSandbox, TurningTheCameraAwayCullsEveryPart) {
 }
 
 TEST_F(RenderSandbox, ShadowsDarkenTheGroundOnlyWhereSomethingStands) {
+  // The sandbox's animals walk and breathe: hold game time so both pictures show one pose.
+  frame();
+  eng::Time::setTimeScale(0);
   const auto shadowed = frame();
   sim_->engine().module<eng::RenderModule>()->settings().shadows = false;
   const auto plain = frame();
@@ -130,6 +134,7 @@ TEST_F(RenderSandbox, ShadowsDarkenTheGroundOnlyWhereSomethingStands) {
   EXPECT_GT(darker, 20);
   EXPECT_LT(darker, kW * kH / 10);
   EXPECT_EQ(lighter, 0);
+  eng::Time::setTimeScale(1);
 }
 
 TEST_F(RenderSandbox, NightIsDarkerThanDay) {

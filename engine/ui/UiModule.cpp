@@ -434,18 +434,18 @@ GameObject* UiModule::camera() {
 }
 
 void UiModule::faceCameras() {
-  bool any = false;
-  for (const auto& r : world_) {
-    const WorldRenderer* w = r.get();
-    any = any || (w && w->faceCamera);
-  }
-  if (!any) return;
-  GameObject* cam = camera();
-  if (!cam) return;
-  const vec3 eye = cam->transform().position();
+  // The camera is looked up at the first renderer that needs it, so a scene with none facing
+  // it never searches for one.
+  GameObject* cam = nullptr;
+  vec3 eye(0);
   for (const auto& r : world_) {
     WorldRenderer* w = r.get();
     if (!w || !w->faceCamera || !w->isActiveAndEnabled()) continue;
+    if (!cam) {
+      cam = camera();
+      if (!cam) return;
+      eye = cam->transform().position();
+    }
     quat q;
     if (facingRotation(w->transform().position(), eye, w->keepUpright, q)) w->transform().setRotation(q);
   }

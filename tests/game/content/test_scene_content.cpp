@@ -178,7 +178,7 @@ class SceneContent : public ::testing::Test {
       bool found = false;
       for (const auto& l : c->layers) {
         for (const auto& s : l.states) {
-          for (const auto& spec : s.behaviours) found |= spec.kind && spec.kind->name == b;
+          for (const auto& entry : s.behaviours) found |= entry.kind && entry.kind->name == b;
         }
       }
       if (!found) fault(who, "has no state with " + b);

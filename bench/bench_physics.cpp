@@ -16,8 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Describe.h"
 #include "AllocCounter.h"
+#include "Hills.h"
+#include "engine/core/Describe.h"
 #include "engine/core/Simulation.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsModule.h"
@@ -62,20 +63,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Rolling hills, 129 x 129 samples over 320 x 8 x 320 m, nowhere steeper than about 10°.
-std::string hills() {
-  std::ostringstream s;
-  s << R"({"columns": 129, "rows": 129, "heights": [)";
-  for (int z = 0; z < 129; ++z) {
-    for (int x = 0; x < 129; ++x) {
-      const double h = 0.5 + 0.25 * std::sin(x * 0.15) * std::cos(z * 0.11) + 0.05 * std::sin((x + z) * 0.4);
-      s << (x || z ? "," : "") << h;
-    }
-  }
-  s << "]}";
-  return s.str();
-}
-
 struct Savanna {
   fs::path dir;
   std::unique_ptr<eng::Simulation> sim;
@@ -88,7 +75,7 @@ struct Savanna {
     fs::create_directories(dir / "scenes");
     fs::create_directories(dir / "terrain");
     std::ofstream(dir / "layers.json") << R"({"layers": ["Default", "Ground", "Animal"]})";
-    std::ofstream(dir / "terrain" / "hills.json") << hills();
+    std::ofstream(dir / "terrain" / "hills.json") << bench::rollingHillsJson();
     std::ofstream(dir / "scenes" / "savanna.json") << R"({"objects": [{"name": "Ground", "layer": "Ground",
         "position": [-160, 0, -160],
         "components": [{"type": "TerrainCollider", "terrain": "hills", "size": [320, 8, 320]}]}]})";

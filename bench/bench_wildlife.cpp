@@ -19,6 +19,7 @@
 #include <string>
 
 #include "AllocCounter.h"
+#include "Hills.h"
 #include "engine/core/Simulation.h"
 #include "engine/core/Time.h"
 #include "game/player/PlayerController.h"
@@ -30,20 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 
 enum class Body { none, kinematic, dynamic };
-
-// Rolling hills, nowhere steeper than about 10°.
-std::string Hills() {
-  std::ostringstream s;
-  s << R"({"columns": 129, "rows": 129, "heights": [)";
-  for (int z = 0; z < 129; ++z) {
-    for (int x = 0; x < 129; ++x) {
-      const double h = 0.5 + 0.25 * std::sin(x * 0.15) * std::cos(z * 0.11) + 0.05 * std::sin((x + z) * 0.4);
-      s << (x || z ? "," : "") << h;
-    }
-  }
-  s << "]}";
-  return s.str();
-}
 
 // The animals' controller: stands, walks, runs while aroused, bites inside attack range (the
 // first bite at once, each further one on "AttackEnable"), dies.
@@ -139,7 +126,7 @@ struct Savanna {
     fs::create_directories(dir / "terrain");
     fs::create_directories(dir / "animators");
     fs::copy(fs::path(TIDEMAW_CONTENT_DIR) / "layers.json", dir / "layers.json");
-    std::ofstream(dir / "terrain" / "hills.json") << Hills();
+    std::ofstream(dir / "terrain" / "hills.json") << bench::rollingHillsJson();
     std::ofstream(dir / "animators" / "wild.json") << kController;
     std::ofstream(dir / "scenes" / "savanna.json") << Scene(size, size / 2 - 10, body);
 

@@ -86,12 +86,9 @@ void MainConroller::RewardForKill(NPCBehaviour* sender) {
   UpdateGoldLabel();
 
   if (!pull || !player) return;
-  eng::GameObject* go = pull->Pop("Popup");
-  if (!go) return;
-  if (auto* label = go->getComponent<InGamePopup>()) {
-    label->Show(player->position(), kRewardColor, "+" + std::to_string(reward), 0);
-  }
-  go->transform().translate(player->transform().transformDirection(kRewardOffset), eng::Space::World);
+  InGamePopup* label = InGamePopup::ShowFromPool(player->position(), kRewardColor, "+" + std::to_string(reward), 0);
+  if (!label) return;
+  label->transform().translate(player->transform().transformDirection(kRewardOffset), eng::Space::World);
 }
 
 void MainConroller::OnMissionComplete() {

@@ -1,11 +1,13 @@
 #include "game/wildlife/BotController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics.h"
+#include "engine/view/Camera.h"
 #include "game/core/MainConroller.h"
 #include "game/player/PlayerController.h"
 #include "game/wildlife/Food.h"
@@ -32,7 +34,24 @@ namespace {
 constexpr int kDrawBudget = 100;
 constexpr float kRayLength = 500;
 const eng::vec3 kDown{0, -1, 0};
+// Half the widest view a player's screen shows at the play camera's 60 degree vertical field
+// (21:9 is about 54 degrees each side), with a margin for the animal's own size.
+const float kCosViewHalfAngle = std::cos(glm::radians(62.f));
 }  // namespace
+
+// Whether the play camera could show a point: an animal must not pop in or out there.
+bool BotController::InCameraView(eng::vec3 point) const {
+  const PlayerController* p = PlayerController::Instance();
+  const eng::Camera* cam = p ? p->camera.get() : nullptr;
+  if (!cam) return false;
+  const eng::Transform& t = cam->transform();
+  eng::vec3 to = point - t.position(), f = t.forward();
+  to.y = 0;
+  f.y = 0;
+  const float len = glm::length(to), flen = glm::length(f);
+  if (len < 1e-3f || flen < 1e-3f) return true;
+  return glm::dot(to, f) > kCosViewHalfAngle * len * flen;
+}
 
 BotController::NPCNode::NPCNode(eng::GameObject* o, std::string key)
     : obj(o), pull_key(std::move(key)), npc(o ? o->getComponent<NPCBehaviour>() : nullptr) {}
@@ -114,7 +133,9 @@ void BotController::TakeBackFar() {
   for (NPCNode* node : objects_spawned) {
     const eng::vec3 d = node->position() - at;
     const NPCBehaviour* npc = node->npc.get();
-    if (glm::dot(d, d) > destroy_radius_sqr && !(npc && npc->dontDestroy)) pass_.push_back(node);
+    // One in sight stays out until the camera has turned away: no vanishing on screen.
+    if (glm::dot(d, d) > destroy_radius_sqr && !(npc && npc->dontDestroy) && !InCameraView(node->position()))
+      pass_.push_back(node);
   }
   for (NPCNode* node : pass_) {
     // A handler run by an earlier take-back may have removed it already.
@@ -195,6 +216,7 @@ eng::vec3 BotController::GetRndSpawnPosition(bool& error) {
       return eng::vec3(0);
     }
     if (glm::dot(point, point) <= minSqr) continue;
+    if (InCameraView(centre + eng::vec3(point.x, 0, point.y))) continue;  // spawned where no one watches
     const eng::vec3 origin = centre + eng::vec3(point.x, _aux_height, point.y);
     const auto hit = eng::Physics::raycast(origin, kDown, kRayLength, layer_mask);
     if (!hit) continue;

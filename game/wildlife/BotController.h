@@ -60,6 +60,7 @@ class BotController : public eng::Component {
   std::string GetRndObject();
   void ReturnInPull(NPCNode* node);
   void Clear();
+  bool InCameraView(eng::vec3 point) const;
 
   void onEnable() override;
 

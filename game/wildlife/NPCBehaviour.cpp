@@ -79,6 +79,7 @@ TIDEMAW_COMPONENT(NPCBehaviour) {
 namespace {
 
 constexpr float kCheckRangePeriod = 0.6f;
+constexpr float kStandOff = 0.8f;  // of attack_range: where a charge stops
 const eng::vec3 kUp{0, 1, 0};
 const eng::vec3 kPopupOffset{2, 2, -2};  // in the head's own axes
 constexpr eng::Color kDamageColour{1, 0, 0, 1};
@@ -260,6 +261,7 @@ void NPCBehaviour::SetState(States val) {
       Agrro(true);
       speed = dash_speed;
       SetRandomDirection();
+      AwayFromPlayer();
       StopStateTimers();
       break;
   }
@@ -276,6 +278,17 @@ void NPCBehaviour::ToSimpleState() {
 void NPCBehaviour::SetRandomDirection() {
   const eng::vec3 p = eng::random().onUnitSphere();
   direction = eng::vec3(p.x, 0, p.z);
+  target_rotation = HeadingOf(direction, target_rotation);
+}
+
+// Flight stays random but never runs at the crocodile: a heading from the half that points
+// towards it is turned round, so every heading of the other half stays equally likely.
+void NPCBehaviour::AwayFromPlayer() {
+  const PlayerController* p = player.get();
+  if (!p) return;
+  const eng::vec3 away = transform().position() - p->position();
+  if (direction.x * away.x + direction.z * away.z >= 0) return;
+  direction = -direction;
   target_rotation = HeadingOf(direction, target_rotation);
 }
 
@@ -329,16 +342,31 @@ void NPCBehaviour::fixedUpdate() {
   }
 }
 
+// A step that would take the head nearer the crocodile than the stand-off, and nearer than
+// it is, is not taken: bodies moved straight by position would otherwise end inside one
+// another, since the range check that stops a charge runs only every 0.6 s. The stand-off is
+// inside `attack_range`, so the next check finds the player in reach and the animal bites.
+float NPCBehaviour::KeepOff(eng::quat facing, float forward) {
+  const PlayerController* p = player.get();
+  if (forward <= 0 || !p) return forward;
+  const eng::vec3 h = HeadTransform().position(), c = p->position();
+  const eng::vec3 dn = h + facing * eng::vec3(0, 0, forward) - c, dh = h - c;
+  const float standOff = kStandOff * attack_range;
+  const float nextSqr = glm::dot(dn, dn);
+  return nextSqr < standOff * standOff && nextSqr < glm::dot(dh, dh) ? 0.f : forward;
+}
+
 // Idle, Walk and Panic: turn towards the chosen heading, go forward at `speed` (0 in Idle).
 void NPCBehaviour::SimpleMovement(eng::Transform& t, eng::quat now, float dt) {
-  Pose(t, now, TurnTowards(now, target_rotation, dt * rotation_speed), speed * dt);
+  const eng::quat next = TurnTowards(now, target_rotation, dt * rotation_speed);
+  Pose(t, now, next, KeepOff(next, speed * dt));
 }
 
 void NPCBehaviour::BattleMovement(eng::Transform& t, eng::vec3 at, eng::quat now, float dt) {
   if (const eng::Transform* g = target.get()) target_rotation = HeadingOf(g->position() - at, target_rotation);
   // Inside attack range it stands and keeps facing the player while the animator bites.
-  Pose(t, now, ReducedToHeading(TurnTowards(now, target_rotation, dt * rotation_speed)),
-       AttackRange() ? 0.f : dash_speed * dt);
+  const eng::quat next = ReducedToHeading(TurnTowards(now, target_rotation, dt * rotation_speed));
+  Pose(t, now, next, AttackRange() ? 0.f : KeepOff(next, dash_speed * dt));
 }
 
 // ---- damage and the bite ---------------------------------------------------------------------

@@ -112,6 +112,8 @@ class NPCBehaviour : public Food {
   bool Usable() const;  // alive and switched on: a pooled animal taken back is left alone
   eng::Transform& HeadTransform();
   void Provoke() { SetState(coward ? States::Panic : States::Agressive); }
+  void AwayFromPlayer();
+  float KeepOff(eng::quat facing, float forward);
   void SimpleMovement(eng::Transform& t, eng::quat now, float dt);
   void BattleMovement(eng::Transform& t, eng::vec3 at, eng::quat now, float dt);
   void ShowDamagePopup(int dealt);

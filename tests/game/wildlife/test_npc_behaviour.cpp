@@ -3,6 +3,7 @@
 // badly set-up animal does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -159,6 +160,41 @@ TEST(NpcBehaviour, AChargeRunsAtDashSpeedAndStopsInsideAttackRange) {
   EXPECT_GT(glm::dot(z.body().forward(), toPlayer), 0.99f) << "and faces the player";
 }
 
+// Checked every step, not every 0.6 s: a charge at dash speed halts at the stand-off instead
+// of running on into the crocodile until the next range check.
+TEST(NpcBehaviour, AChargeHaltsAtBitingDistanceInsteadOfRunningIntoThePlayer) {
+  Zebra z;
+  z.npc->dash_speed = 12;  // 7 m between two range checks
+  z.npc->Init();
+  z.npc->ToBattleState();
+  float closest = 1e9f;
+  for (int i = 0; i < 250; ++i) {
+    z.w.step();
+    closest = std::min(closest, z.npc->DistanceToPlayer());
+  }
+  EXPECT_GT(closest, 0.75f * z.npc->attack_range) << "never nearer than biting distance";
+  EXPECT_LT(z.npc->DistanceToPlayer(), z.npc->attack_range) << "near enough to bite";
+  EXPECT_TRUE(z.npc->AttackRange());
+}
+
+// Mended flight rule: the heading stays random but comes from the half facing away from the
+// crocodile (a zebra once ran straight into it).
+TEST(NpcBehaviour, AFleeingAnimalRunsFromThePlayerInARandomDirection) {
+  Zebra z;
+  z.npc->coward = true;
+  z.npc->Init();
+  const eng::vec3 away = glm::normalize(Flatten(z.body().position() - z.w.player()->position()));
+  int left = 0, right = 0;
+  for (int i = 0; i < 200; ++i) {
+    z.npc->SetState(States::Idle);
+    z.npc->SetState(States::Panic);
+    const eng::vec3 d = glm::normalize(z.npc->direction);
+    EXPECT_GE(glm::dot(d, away), 0.f);
+    (glm::cross(away, d).y > 0 ? left : right)++;
+  }
+  EXPECT_GT(left, 60);  // still spread over the whole half
+  EXPECT_GT(right, 60);
+}
 
 // The first bite comes as the animator enters its attack state; each further one only after
 // "AttackEnable", set attack_cd seconds after a bite.

@@ -11,6 +11,7 @@
 #include "game/player/PlayerController.h"
 #include "game/ui/InGamePopup.h"
 #include "game/ui/PopupInfo.h"
+#include "game/ui/WinScreen.h"
 #include "game/wildlife/BotController.h"
 #include "game/wildlife/MonoPull.h"
 #include "game/wildlife/NPCBehaviour.h"
@@ -22,6 +23,7 @@ TIDEMAW_COMPONENT(MainConroller) {
   d.field("popup", &MainConroller::popup);
   d.field("gold", &MainConroller::gold);
   d.field("tutorialObj", &MainConroller::tutorialObj);
+  d.field("win_screen", &MainConroller::win_screen);
   d.field("lose_screen", &MainConroller::lose_screen);
   d.method("OnMissionComplete", &MainConroller::OnMissionComplete);
   d.method("WinMission", &MainConroller::WinMission);
@@ -101,7 +103,9 @@ void MainConroller::WinMission(int reward) {
   if (StaticData::MissionLevel == StaticData::HigestLevel && StaticData::MissionLevel < StaticData::kMaxMission) {
     ++StaticData::HigestLevel;
   }
-  // The win screen (which pauses) is shown here once it lands.
+  // The win screen stops game time; without one the game goes on unpaused rather than freeze.
+  if (WinScreen* screen = win_screen.get()) screen->Show(reward);
+  else eng::log::warn(gameObject()->path() + ": MainConroller has no win screen (win_screen); the win is not shown");
   if (StaticData::MissionLevel == StaticData::kMaxMission) StaticData::MissionLevel = 0;
   if (player && player->step_snd) player->step_snd->mute = true;
   StaticData::AddGold(reward);

@@ -9,10 +9,11 @@ class MonoPull;
 class BotController;
 class PopupInfo;
 class NPCBehaviour;
+class WinScreen;
 
 // Starts the play scene's logic in a fixed order and offers the scene-level operations that
-// buttons call. Fields for the mission controller, herd registry, tutorial and win screen join
-// as those kinds land.
+// buttons call. Fields for the mission controller, herd registry and tutorial join as those
+// kinds land.
 class MainConroller : public eng::Component {
  public:
   static inline eng::Ref<MainConroller> Instance;
@@ -25,6 +26,7 @@ class MainConroller : public eng::Component {
   eng::Ref<PopupInfo> popup;
   eng::Ref<eng::Text> gold;
   eng::Ref<eng::GameObject> tutorialObj;
+  eng::Ref<WinScreen> win_screen;
   eng::Ref<eng::GameObject> lose_screen;
 
   void awake() override;  // the starting sequence

@@ -272,11 +272,14 @@ void PlayerController::TakeDamege(int dmg, NPCBehaviour* sender) {
   // One lose screen, pause and advert per life, however many hits follow.
   if (stats->GetCurrentValue(StatType::health) <= 0 && !dead_) {
     dead_ = true;
+    killer_ = sender;
     Death();
   }
   if (sender) OnAttackEnemy.raise(sender);
   if (Has(bool(damage_popup), "damage_popup")) damage_popup->Show();
 }
+
+NPCBehaviour* PlayerController::Killer() const { return killer_.get(); }
 
 void PlayerController::Death() {
   if (step_snd) step_snd->mute = true;

@@ -93,6 +93,7 @@ class PlayerController : public eng::Component {
   void TakeDamege(int dmg, NPCBehaviour* sender);
   void Death();
   bool Dead() const { return dead_; }
+  NPCBehaviour* Killer() const;  // the animal whose hit ended this life, while it exists
 
   // Needs (drain and refill) and the stat bars.
   eng::Routine cr_EnergyConsume();
@@ -118,6 +119,7 @@ class PlayerController : public eng::Component {
   void Play(const eng::Asset<eng::AudioClip>& clip);
 
   bool dead_ = false;      // one death per life
+  eng::Ref<NPCBehaviour> killer_;
   int dashDepth_ = 0;      // dashes running; the factor returns when the last one ends
   float preDashFactor_ = 1;
   bool needsOwed_ = false;  // Init ran before this component was live

@@ -23,6 +23,7 @@
 #include "game/player/Indicator.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/InGamePopup.h"
+#include "game/ui/WinScreen.h"
 #include "game/wildlife/AnimationEventRef.h"
 #include "game/wildlife/BotController.h"
 #include "game/wildlife/MonoPull.h"
@@ -213,6 +214,7 @@ const Needs kCrocodile = {
     {{"Speed", P::Float}, {"Moving", P::Bool}, {"Attack", P::Trigger}, {"Event", P::Trigger}}, {"Jump", "Attack1"}, {}, {}};
 const Needs kStatBar = {{{"LOW", P::Bool}}, {}, {}, {}};
 const Needs kFlash = {{}, {"Flash"}, {}, {"AE_Hide"}};
+const Needs kWinScreen = {{}, {"WinScreen"}, {}, {"AE_ShowMoney"}};
 
 TEST_F(SceneContent, PlaySceneReferencesAndClickListsAreComplete) {
   load(MainConroller::kPlayScene);
@@ -305,6 +307,22 @@ TEST_F(SceneContent, PlayerAndHudAnimatorsHaveWhatTheCodeSets) {
   for (const auto* clip : {&player->attack_snd, &player->eat_snd, &player->drink_snd, &player->jump_snd}) {
     if (clip->name.empty() || !soundExists(clip->name)) fault("Player", "a clip is missing: \"" + clip->name + "\"");
   }
+  EXPECT_TRUE(faults.empty()) << report();
+}
+
+// The win screen's count-up starts only from its animation's event, and the game is paused
+// under it: an animator on game time, or elsewhere than the screen, would never count.
+TEST_F(SceneContent, WinScreenAnimatesWhilePausedAndStartsItsCount) {
+  load(MainConroller::kPlayScene);
+  auto* mc = sim->component<MainConroller>("MainConroller");
+  ASSERT_NE(mc, nullptr);
+  WinScreen* win = mc->win_screen.get();
+  ASSERT_NE(win, nullptr) << "MainConroller.win_screen";
+  const eng::Animator* a = win->anim.get();
+  checkController(win->gameObject()->path(), a, kWinScreen);
+  if (a && a->gameObject() != win->gameObject()) fault(win->gameObject()->path(), "its animator is on another object: its event misses AE_ShowMoney");
+  if (a && a->updateMode != eng::AnimatorUpdateMode::unscaled) fault(win->gameObject()->path(), "its animator runs on game time");
+  if (!win->money) fault(win->gameObject()->path(), "has no money label");
   EXPECT_TRUE(faults.empty()) << report();
 }
 

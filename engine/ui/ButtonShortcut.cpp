@@ -2,6 +2,7 @@
 
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiModule.h"
 
@@ -17,7 +18,9 @@ bool ButtonShortcut::pressable(const Button& b) {
 void ButtonShortcut::update() {
   if (button.empty() || !input().buttonDown(button)) return;
   Button* b = getComponent<Button>();
-  if (b && pressable(*b)) b->Press();
+  if (!b || !pressable(*b)) return;
+  if (!UiModule::current()->takeShortcut(button, Time::frameCount())) return;
+  b->Press();
 }
 
 }  // namespace eng

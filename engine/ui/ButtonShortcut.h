@@ -2,6 +2,8 @@
 // Presses the Button on its object when a named input button goes down (a key, a pad
 // button), so keyboard, gamepad and touch all go through the same Button: its
 // pressable flag and whatever its click list does (cooldowns included) hold for each.
+// One press of a key presses one button: a panel it opens does not take the same press
+// for a shortcut of its own (Tab opening a menu whose close button also listens to Tab).
 #include <string>
 
 #include "engine/core/Component.h"

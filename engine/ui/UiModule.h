@@ -92,6 +92,14 @@ class UiModule : public Module {
   // The frame of any object under a canvas, computed now from the canvas down; false when
   // it is under none.
   bool frameOf(const GameObject* go, UiFrame& out) const;
+  // Key shortcuts: the first to take an input button's press in a frame has it; later ones
+  // that frame get false, so one press presses one on-screen button.
+  bool takeShortcut(const std::string& button, int64_t frame) {
+    if (shortcutFrame_ == frame && shortcutButton_ == button) return false;
+    shortcutButton_ = button;
+    shortcutFrame_ = frame;
+    return true;
+  }
 
   // The camera facing renderers turn to; without one, the first active object tagged
   // "MainCamera".
@@ -117,6 +125,8 @@ class UiModule : public Module {
   void removeWorldRenderer(WorldRenderer* r);
 
  private:
+  std::string shortcutButton_;
+  int64_t shortcutFrame_ = -1;
   struct Injected {
     bool down;
     vec2 position;

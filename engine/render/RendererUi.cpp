@@ -92,7 +92,7 @@ void Renderer::drawUi(Engine& engine) {
       const ScreenRect r = item.frame.bounds();
       const float scale = glm::length(item.frame.toScreen.x);
       text_.layout(text->text, float(text->fontSize) * scale, int(text->alignment), {r.x, r.y}, {r.x + r.w, r.y + r.h}, colour,
-                   uiVertices_);
+                   uiVertices_, text->wrap);
     }
   }
   if (uiVertices_.empty()) return;

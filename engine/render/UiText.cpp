@@ -52,9 +52,71 @@ float UiText::measure(const std::string& text, float pixels) const {
   return std::max(widest, line) * pixels / kBakedPixels;
 }
 
-void UiText::layout(const std::string& text, float pixels, int alignment, vec2 boxMin, vec2 boxMax, Color colour,
-                    std::vector<float>& out) const {
-  if (!loaded() || text.empty() || !(pixels > 0)) return;
+namespace {
+
+// The next code point of UTF-8 text at i (advanced past it); a bad byte reads as U+FFFD.
+uint32_t nextCodePoint(const std::string& s, std::size_t& i) {
+  const auto b = static_cast<unsigned char>(s[i++]);
+  if (b < 0x80) return b;
+  const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+  if (extra < 0) return 0xFFFD;
+  uint32_t cp = b & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k) {
+    if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+  }
+  return cp;
+}
+
+const char* asciiLookAlike(uint32_t cp) {
+  switch (cp) {
+    case 0x2018: case 0x2019: case 0x201B: case 0x2032: return "'";
+    case 0x201C: case 0x201D: case 0x201F: case 0x2033: return "\"";
+    case 0x2013: case 0x2014: case 0x2212: return "-";
+    case 0x2026: return "...";
+    case 0x00A0: return " ";
+    default: return "?";
+  }
+}
+
+}  // namespace
+
+std::string UiText::prepare(const std::string& text, float pixels, float wrapWidth) const {
+  std::string ascii;
+  ascii.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const uint32_t cp = nextCodePoint(text, i);
+    if (cp == '\n' || (cp >= uint32_t(kFirst) && cp < uint32_t(kFirst + kCount))) ascii += char(cp);
+    else ascii += asciiLookAlike(cp);
+  }
+  if (!(wrapWidth > 0) || !loaded()) return ascii;
+  // Greedy: each line takes words while they fit; a break replaces the space before a word.
+  std::string out;
+  out.reserve(ascii.size());
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i <= ascii.size(); ++i) {
+    if (i < ascii.size() && ascii[i] != ' ' && ascii[i] != '\n') continue;
+    const std::size_t wordStart = out.size();
+    out.append(ascii, out.size(), i - out.size());
+    if (measure(out.substr(lineStart), pixels) > wrapWidth) {
+      const std::size_t space = out.rfind(' ', wordStart);
+      if (space != std::string::npos && space >= lineStart && space + 1 < out.size()) {
+        out[space] = '\n';
+        lineStart = space + 1;
+      }
+    }
+    if (i < ascii.size()) {
+      out += ascii[i];
+      if (ascii[i] == '\n') lineStart = out.size();
+    }
+  }
+  return out;
+}
+
+void UiText::layout(const std::string& source, float pixels, int alignment, vec2 boxMin, vec2 boxMax, Color colour,
+                    std::vector<float>& out, bool wrap) const {
+  if (!loaded() || source.empty() || !(pixels > 0)) return;
+  const std::string text = prepare(source, pixels, wrap ? boxMax.x - boxMin.x : 0);
   const auto* chars = reinterpret_cast<const stbtt_bakedchar*>(glyphs_.data());
   const float scale = pixels / kBakedPixels, lineHeight = pixels * 1.2f;
   int lines = 1;

@@ -25,8 +25,14 @@ class UiText {
 
   // Appends triangles (x, y, u, v, r, g, b, a per vertex; screen pixels, top-left origin) for
   // `text` placed in the box by alignment (0..8: upperLeft .. lowerRight), `pixels` tall.
+  // With `wrap`, lines are broken at spaces to fit the box's width (a word wider than the box
+  // stays whole).
   void layout(const std::string& text, float pixels, int alignment, vec2 boxMin, vec2 boxMax, Color colour,
-              std::vector<float>& out) const;
+              std::vector<float>& out, bool wrap = false) const;
+  // The text as the atlas can draw it: UTF-8 decoded, typographic quotes, dashes and the
+  // ellipsis as their ASCII look-alikes, any other character outside the atlas as one '?';
+  // with `wrapWidth` > 0, broken at spaces into lines no wider than that at `pixels`.
+  std::string prepare(const std::string& text, float pixels, float wrapWidth = 0) const;
   // Width of the widest line at `pixels` tall.
   float measure(const std::string& text, float pixels) const;
 

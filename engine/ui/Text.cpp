@@ -22,6 +22,7 @@ TIDEMAW_COMPONENT(Text) {
   d.field("font", &Text::font);
   d.field("fontSize", &Text::fontSize);
   d.field("alignment", &Text::alignment);
+  d.field("wrap", &Text::wrap);
   d.method("SetText", &Text::SetText);
 }
 

@@ -28,6 +28,7 @@ class Text : public Graphic {
   std::string font = "DejaVuSans";
   int fontSize = 14;
   TextAlignment alignment = TextAlignment::upperLeft;
+  bool wrap = false;  // the renderer breaks lines at spaces to fit the rect's width
 
   void SetText(const std::string& t) { text = t; }
   vec2 preferredSize() const override { return measureText(text, float(fontSize)); }

@@ -164,7 +164,7 @@ void InputMapper::releaseAll() {
   const std::set<Control> held = held_;
   for (const auto& c : held) press(c, false);
   for (int id : controllers_) {
-    for (const auto& p : padAxes_) input_.setAxis(p.axis, padSource(id), 0.0f);
+    for (const auto& p : padAxes_) input_.setAxis(p.axis, padSource(id), 0.0f, AxisFeed::Stick);
   }
   if (wheelSet_ || deltaSet_) beginFrame();
   if (mouseHeld_) input_.setPointer(false, input_.pointerPosition());
@@ -194,7 +194,7 @@ void InputMapper::removeController(int instance) {
   for (const auto& c : held) {
     if (c.device == Device::Pad && c.instance == instance) press(c, false);
   }
-  for (const auto& p : padAxes_) input_.setAxis(p.axis, padSource(instance), 0.0f);
+  for (const auto& p : padAxes_) input_.setAxis(p.axis, padSource(instance), 0.0f, AxisFeed::Stick);
   port_->close(instance);
   controllers_.erase(it);
   log::info("input: controller " + std::to_string(instance) + " disconnected");
@@ -259,7 +259,7 @@ void InputMapper::handle(const SDL_Event& e) {
     case SDL_CONTROLLERAXISMOTION: {
       const float v = std::clamp(float(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
       for (const auto& p : padAxes_) {
-        if (p.control == e.caxis.axis) input_.setAxis(p.axis, padSource(e.caxis.which), p.invert ? -v : v);
+        if (p.control == e.caxis.axis) input_.setAxis(p.axis, padSource(e.caxis.which), p.invert ? -v : v, AxisFeed::Stick);
       }
       return;
     }

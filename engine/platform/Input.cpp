@@ -26,13 +26,6 @@ bool finitePosition(glm::vec2 p) {
   return false;
 }
 
-float largestMagnitude(const std::vector<std::pair<std::string, float>>& sources) {
-  float best = 0.0f;
-  for (const auto& [name, v] : sources) {
-    if (std::fabs(v) > std::fabs(best)) best = v;
-  }
-  return std::clamp(best, -1.0f, 1.0f);
-}
 
 }  // namespace
 
@@ -57,7 +50,7 @@ void Input::beginFrame(int frame, double /*time*/) {
   if (pointerTouch_ && !findTouch(*pointerTouch_)) pointerTouch_.reset();
 }
 
-void Input::setAxis(std::string_view axis, std::string_view source, float raw) {
+void Input::setAxis(std::string_view axis, std::string_view source, float raw, AxisFeed feed) {
   if (!std::isfinite(raw)) {
     log::warn("input: axis '" + std::string(axis) + "' from '" + std::string(source) +
               "' is not a number; using 0");
@@ -66,19 +59,25 @@ void Input::setAxis(std::string_view axis, std::string_view source, float raw) {
   auto it = axes_.find(axis);
   if (it == axes_.end()) it = axes_.emplace(std::string(axis), Axis{}).first;
   Axis& a = it->second;
-  auto src = std::find_if(a.sources.begin(), a.sources.end(),
-                          [&](const auto& s) { return s.first == source; });
+  const float before = value(a);
+  auto src = std::find_if(a.sources.begin(), a.sources.end(), [&](const Source& s) { return s.name == source; });
   if (src == a.sources.end()) {
-    a.sources.emplace_back(std::string(source), raw);
+    a.sources.push_back(Source{std::string(source), raw, feed});
   } else {
-    src->second = raw;
+    src->value = raw;
+    src->feed = feed;
   }
-  const float before = a.raw;
-  a.raw = largestMagnitude(a.sources);
-  // The combined value is what the game sees, so a replay only needs that.
-  if (recorder_ && a.raw != before) {
+  float best = 0.0f;
+  for (const Source& s : a.sources) {
+    if (std::fabs(s.value) > std::fabs(best)) best = s.value;
+  }
+  a.raw = std::clamp(best, -1.0f, 1.0f);
+  // What the game sees is what a replay needs: a script source is exact, so the stick's dead
+  // zone is recorded already applied.
+  const float after = value(a);
+  if (recorder_ && after != before) {
     InputEvent e = event(frame_, InputEvent::Kind::Axis, it->first);
-    e.value = a.raw;
+    e.value = after;
     recorder_->add(std::move(e));
   }
 }
@@ -93,13 +92,28 @@ float Input::axisRaw(std::string_view name) const {
   return a ? a->raw : 0.0f;
 }
 
-float Input::axis(std::string_view name) const {
-  const float raw = axisRaw(name);
-  const float magnitude = std::fabs(raw);
+// Exact sources compare unclamped, as the raw value does: 1.7 beats -1 there too.
+float Input::fed(const Source& s) const {
+  if (s.feed == AxisFeed::Exact) return s.value;
+  const float v = std::clamp(s.value, -1.0f, 1.0f);
+  const float magnitude = std::fabs(v);
   if (magnitude < deadZone_) return 0.0f;
   // Rescaled so the output climbs from 0 at the dead zone's edge and full tilt stays exactly 1.
-  const float scaled = (magnitude - deadZone_) / (1.0f - deadZone_);
-  return std::copysign(scaled, raw);
+  return std::copysign((magnitude - deadZone_) / (1.0f - deadZone_), v);
+}
+
+float Input::value(const Axis& a) const {
+  float best = 0.0f;
+  for (const Source& s : a.sources) {
+    const float v = fed(s);
+    if (std::fabs(v) > std::fabs(best)) best = v;
+  }
+  return std::clamp(best, -1.0f, 1.0f);
+}
+
+float Input::axis(std::string_view name) const {
+  const Axis* a = findAxis(name);
+  return a ? value(*a) : 0.0f;
 }
 
 void Input::setDeadZone(float deadZone) {

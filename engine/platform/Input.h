@@ -29,9 +29,14 @@ struct Touch {
   bool operator==(const Touch&) const = default;
 };
 
+// How a source's values reach the game: keys, on-screen sticks and scripts exactly as given;
+// a hardware stick with its drift dead zone removed.
+enum class AxisFeed { Exact, Stick };
+
 class Input {
  public:
-  // Sticks rest a little off centre; this hides that drift and leaves keyboard ±1 exact.
+  // Hardware sticks rest a little off centre; this hides that drift. Only `AxisFeed::Stick`
+  // sources pass through it: keys, on-screen sticks and scripts reach the game unchanged.
   static constexpr float kDefaultDeadZone = 0.15f;
   static constexpr float kMaxDeadZone = 0.9f;
 
@@ -46,8 +51,9 @@ class Input {
 
   // Each source keeps its last value; the axis reads the one with the largest magnitude
   // (on a tie, the source that reported first).
-  void setAxis(std::string_view axis, std::string_view source, float raw);
-  // In [-1, 1] with the dead zone removed and the rest rescaled to stay continuous.
+  void setAxis(std::string_view axis, std::string_view source, float raw, AxisFeed feed = AxisFeed::Exact);
+  // In [-1, 1]: the largest-magnitude source after each stick source's dead zone is removed
+  // (and the rest rescaled to stay continuous).
   float axis(std::string_view axis) const;
   // The largest-magnitude source value clamped to [-1, 1], no dead zone.
   float axisRaw(std::string_view axis) const;
@@ -94,10 +100,17 @@ class Input {
     bool up = false;    // released during this frame
     bool set(bool pressed);  // true when the state changed
   };
+  struct Source {
+    std::string name;
+    float value = 0.0f;
+    AxisFeed feed = AxisFeed::Exact;
+  };
   struct Axis {
-    std::vector<std::pair<std::string, float>> sources;
+    std::vector<Source> sources;
     float raw = 0.0f;  // cached largest-magnitude source, clamped
   };
+  float fed(const Source& s) const;  // what one source gives the game
+  float value(const Axis& a) const;
 
   const Axis* findAxis(std::string_view name) const;
   const Edges* findButton(std::string_view name) const;

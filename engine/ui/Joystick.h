@@ -6,7 +6,7 @@
 // the axes as its own input source, so the keyboard and gamepads keep working beside it and a
 // stick at rest never cancels a held key.
 //
-//   { "type": "Joystick", "knob": "HUD/Stick/Knob", "radius": 80, "deadZone": 0.1 }
+//   { "type": "Joystick", "knob": "HUD/Stick/Knob", "radius": 80 }
 //
 // The knob is a child rect anchored at the stick's centre; its anchored position is moved.
 #include <string>
@@ -23,7 +23,9 @@ class Joystick : public Selectable {
   std::string verticalAxis = "Vertical";
   Ref<UiRect> knob;
   float radius = 0;        // canvas units to full deflection; 0: half the rect's smaller side
-  float deadZone = 0.15f;  // fraction of the radius that reads as rest
+  // Fraction of the radius that reads as rest. None by default: a finger does not drift, and
+  // the game's rules expect the stick's numbers as given.
+  float deadZone = 0.0f;
   std::string source;      // the input source name; empty: "joystick:" + the object's path
 
   // The axes it feeds now: (0, 0) at rest.

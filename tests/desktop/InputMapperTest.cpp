@@ -168,6 +168,10 @@ TEST_F(InputMapperTest, EventsMapToAxesAndButtons) {
       {"stick full left", {padAxis(SDL_CONTROLLER_AXIS_LEFTX, -32768)}, {{E::AxisRaw, "Horizontal", -1}}},
       {"stick up is forwards", {padAxis(SDL_CONTROLLER_AXIS_LEFTY, -32768)}, {{E::AxisRaw, "Vertical", 1}}},
       {"stick half down", {padAxis(SDL_CONTROLLER_AXIS_LEFTY, 16384)}, {{E::AxisRaw, "Vertical", -0.5f}}},
+      // Only the hardware stick keeps a dead zone for its drift; keys reach the game exactly.
+      {"a drifting stick reads as rest", {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 3277)}, {{E::AxisRaw, "Horizontal", 0.1f}, {E::Axis, "Horizontal", 0}}},
+      {"a key is exact", {key(SDL_SCANCODE_W, true)}, {{E::Axis, "Vertical", 1}}},
+      {"half a mouse move is not drift", {mouseDrag(310, 200, 5, 0)}, {{E::Axis, "Mouse X", 0.1f}}},
       {"stick drift is inside the dead zone", {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 3000)},
        {{E::Axis, "Horizontal", 0}, {E::AxisRaw, "Horizontal", 3000.0f / 32767.0f}}},
       {"right stick is unbound", {padAxis(SDL_CONTROLLER_AXIS_RIGHTX, 32767)}, {{E::AxisRaw, "Horizontal", 0}}},

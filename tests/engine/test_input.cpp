@@ -26,6 +26,8 @@ using test::LogCapture;
 
 // ---- axes ----
 
+// Only a hardware stick ("gamepad" here, fed as AxisFeed::Stick) loses its dead zone; keys, the
+// on-screen stick ("joystick") and scripts reach the game as given.
 TEST(InputAxis, CombinesSourcesAppliesDeadZoneAndClamps) {
   struct Feed { const char* source; float raw; };
   struct Case {
@@ -45,6 +47,10 @@ TEST(InputAxis, CombinesSourcesAppliesDeadZoneAndClamps) {
       {"no dead zone passes through", 0.0f, {{"gamepad", 0.05f}}, 0.05f, 0.05f},
       {"over-range clamps", 0.15f, {{"gamepad", 1.7f}}, 1.0f, 1.0f},
       {"under-range clamps", 0.15f, {{"joystick", -3.0f}}, -1.0f, -1.0f},
+      {"on-screen stick half way is exact", 0.15f, {{"joystick", 0.5f}}, 0.5f, 0.5f},
+      {"on-screen stick near rest is exact", 0.15f, {{"joystick", 0.1f}}, 0.1f, 0.1f},
+      {"a drifting pad beside a still key", 0.15f, {{"keyboard", 0.0f}, {"gamepad", 0.12f}}, 0.0f, 0.12f},
+      {"the stick's value after its dead zone competes", 0.25f, {{"joystick", 0.55f}, {"gamepad", 0.625f}}, 0.55f, 0.625f},
       {"largest magnitude wins", 0.0f, {{"keyboard", 0.0f}, {"gamepad", -0.75f}, {"joystick", 0.5f}}, -0.75f, -0.75f},
       {"a source keeps only its last value", 0.0f, {{"keyboard", 1.0f}, {"joystick", 0.5f}, {"keyboard", 0.0f}}, 0.5f, 0.5f},
       {"all sources released", 0.15f, {{"keyboard", 1.0f}, {"gamepad", 0.9f}, {"keyboard", 0.0f}, {"gamepad", 0.0f}}, 0.0f, 0.0f},
@@ -55,7 +61,10 @@ TEST(InputAxis, CombinesSourcesAppliesDeadZoneAndClamps) {
     Input input;
     input.setDeadZone(c.deadZone);
     input.beginFrame(0, 0.0);
-    for (const Feed& f : c.feeds) input.setAxis("Horizontal", f.source, f.raw);
+    for (const Feed& f : c.feeds) {
+      input.setAxis("Horizontal", f.source, f.raw,
+                    std::string_view(f.source) == "gamepad" ? eng::AxisFeed::Stick : eng::AxisFeed::Exact);
+    }
     EXPECT_FLOAT_EQ(input.axis("Horizontal"), c.expectAxis) << c.what;
     EXPECT_FLOAT_EQ(input.axisRaw("Horizontal"), c.expectRaw) << c.what;
     EXPECT_EQ(input.axis("Vertical"), 0.0f) << c.what << ": axes are independent";
@@ -67,7 +76,7 @@ TEST(InputAxis, DefaultDeadZoneKeepsKeyboardExactAndOutputContinuous) {
   float previous = 0.0f;
   for (int i = 0; i <= 1000; ++i) {
     const float raw = i / 1000.0f;
-    input.setAxis("Vertical", "gamepad", raw);
+    input.setAxis("Vertical", "gamepad", raw, eng::AxisFeed::Stick);
     const float out = input.axis("Vertical");
     ASSERT_GE(out, previous) << "raw " << raw;
     ASSERT_LE(out - previous, 0.002f) << "jump at raw " << raw;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/core/Simulation.h"
+#include "engine/ui/UiClick.h"
+#include "engine/ui/UiModule.h"
 #include "engine/view/Camera.h"
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
@@ -73,6 +75,47 @@ TEST_F(Feel, AnimalsAreSpawnedAndTakenBackOutOfTheCamerasView) {
   for (float a : spawnedAt) EXPECT_GT(a, 50.f) << "spawned in view";
   EXPECT_FALSE(takenAt.empty()) << "the walk leaves animals behind";
   for (float a : takenAt) EXPECT_GT(a, 50.f) << "taken back in view";
+}
+
+// Through the real path: a drag on the HUD's stick, the engine's input layer, the player. The
+// stick's numbers reach the rules unchanged (no dead zone on a finger or a key).
+TEST_F(Feel, TheOnScreenStickFeedsThePlayersRulesUnchanged) {
+  sim->stepSeconds(0.5);
+  auto* ui = sim->engine().module<eng::UiModule>();
+  eng::vec2 centre, rim;
+  ASSERT_TRUE(eng::ui::centreOf(*sim, "HUD/Stick", centre));
+  // The stick's full deflection in screen pixels: one drag past the rim tells the scale.
+  ui->injectPointer(true, centre);
+  sim->step(1);
+  ui->injectPointer(true, centre + eng::vec2(0, -100));
+  sim->step(1);
+  const float perPixel = sim->engine().input().axisRaw("Vertical") / 100.f;
+  ASSERT_GT(perPixel, 0.f);
+  struct Case {
+    eng::vec2 drag;  // in stick fractions, +y up
+    float speed;     // m/s forward (base 6, back 2.5)
+    bool turns;
+  };
+  const Case cases[] = {
+      {{0, 0.5f}, 3.0f, false},     // half a push is half the speed, not 2.47 m/s
+      {{0.86f, 0}, 0.0f, true},     // past the 0.85 turning threshold as given
+      {{0.8f, 0}, 0.0f, false},
+      {{0, -1}, -2.5f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.drag.x << "," << c.drag.y);
+    ui->injectPointer(true, centre + eng::vec2(c.drag.x, -c.drag.y) / perPixel);
+    const float yaw0 = std::atan2(player->transform().forward().x, player->transform().forward().z);
+    sim->step(10);
+    EXPECT_NEAR(player->joystic_value.x, c.drag.x, 1e-3f);
+    EXPECT_NEAR(player->joystic_value.y, c.drag.y, 1e-3f);
+    EXPECT_NEAR(player->motion_speed, c.speed, 1e-2f);
+    const float yaw1 = std::atan2(player->transform().forward().x, player->transform().forward().z);
+    EXPECT_EQ(std::fabs(std::remainder(yaw1 - yaw0, 2 * float(M_PI))) > 1e-3f, c.turns);
+  }
+  ui->injectPointer(false, centre);
+  sim->step(2);
+  EXPECT_EQ(player->motion_speed, 0.f);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ void PlayerScene::SetUp() {
   ASSERT_NE(player, nullptr);
   ASSERT_EQ(PlayerController::Instance(), player) << "the play scene controller runs the player's Init";
   anim = sim->component<eng::Animator>("Player");
-  sim->engine().input().setDeadZone(0);  // axis values reach the player as the tests give them
 
   // One-second clips under the names the player plays.
   for (const char* name : {"bite", "eat", "drink", "jump"}) {

@@ -70,7 +70,6 @@ class Camera : public ::testing::Test {
   void SetUp() override {
     sim = load(dir, "camera", R"({ "objects": [ { "name": "Cam", "components": [ { "type": "CameraController" } ] } ] })");
     cam = sim->component<CameraController>("Cam");
-    sim->engine().input().setDeadZone(0);
     point({640, 360});
   }
   void point(eng::vec2 p) { sim->engine().input().movePointer(p); }

@@ -1,5 +1,7 @@
 #include "game/core/MenuStart.h"
 
+#include <string>
+
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Time.h"
@@ -7,15 +9,21 @@
 #include "game/core/StaticData.h"
 
 TIDEMAW_COMPONENT(MenuStart) {
-  d.method("Play", &MenuStart::Play);
+  d.field("continue_label", &MenuStart::continue_label);
+  d.method("Continue", &MenuStart::Continue);
   d.method("Quit", &MenuStart::Quit);
 }
 
-void MenuStart::Play() {
+void MenuStart::start() {
   StaticData::Init();
-  StaticData::MissionLevel = kFirstMission;
-  eng::loadScene(MainConroller::kPlayScene);
+  if (continue_label) continue_label->SetText("Continue: mission " + std::to_string(StaticData::HigestLevel));
+}
+
+void MenuStart::Continue() {
+  StaticData::Init();
+  StaticData::MissionLevel = StaticData::HigestLevel;
   eng::Time::setTimeScale(1);
+  eng::loadScene(MainConroller::kPlayScene);
 }
 
 void MenuStart::Quit() { eng::app().requestQuit(); }

@@ -5,8 +5,8 @@
 
 NAME is one of: level-menu, win-screen, lose-screen, night-mission (default: all). Each runs the
 real binary on a copy of content/ in which one button of the scene is re-wired so that a key
-pressed by an input script brings the screen up (the game itself has no such shortcut): the
-pause key wins the mission or ends the crocodile's life. Progress comes from a seeded store in
+pressed by an input script brings the screen up (the game itself has no such shortcut): Return
+opens the level menu, the pause key wins the mission or ends the crocodile's life. Progress comes from a seeded store in
 a fresh data folder, so a picture is the same on every run.
 """
 import argparse
@@ -102,7 +102,11 @@ def shots():
     content = os.path.join(ROOT, "content")
     out = {}
 
-    out["level-menu"] = ("menu", {}, None, 40, {"HigestLevel": 6, "PlayerLevel": 4, "GoldCurrent": 420})
+    menu = load_scene(content, "menu")
+    # Return does what the Play button does: the level menu opens.
+    play = component(find(menu["objects"], "Canvas/Buttons/Play"), "Button")["onClick"]
+    component(find(menu["objects"], "Canvas/Buttons/Continue"), "Button")["onClick"] = play
+    out["level-menu"] = ("menu", {"menu": menu}, press(5, "Submit"), 40, {"HigestLevel": 6, "GoldCurrent": 420})
 
     win = load_scene(content, PLAY)
     pause_key_calls(win, "MainConroller", "WinMission", 150)

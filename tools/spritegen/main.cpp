@@ -1,8 +1,8 @@
 // Draws the HUD's sprite sheet: round buttons, the joystick, stat and action icons, the bars
 // over the animals. Shapes, not pixels, so the sheet is remade from this file alone:
 //
-//   tidemaw_spritegen OUT_DIR           writes OUT_DIR/hud.png and OUT_DIR/hud.json
-//   tidemaw_spritegen --check DIR       fails when the sheet there is not this one (a test)
+//   tidemaw_spritegen OUT_DIR           writes OUT_DIR/hud.png and hud.json, levels.png and levels.json
+//   tidemaw_spritegen --check DIR       fails when a sheet there is not this one (a test)
 //
 // Icons are white on transparent so an Image's colour tints them; the animals' bar pieces carry
 // their colours in the picture, because their code only ever sets the alpha.
@@ -240,11 +240,34 @@ void drawIcons(Sheet& s, std::vector<Region>& out) {
   out.push_back({"hp_fill", 0, 208, 64, 8, 0, 0.5f});
 }
 
-std::string sheetJson(const std::vector<Region>& regions) {
-  std::string out =
-      "// The HUD sheet, drawn by tools/spritegen: icons are white so an Image's colour tints\n"
-      "// them; hp_back and hp_fill carry their own colours.\n{\n  \"image\": \"hud.png\",\n  \"pixelsPerUnit\": 40,\n  "
-      "\"sprites\": {\n";
+// The menu's mission buttons, in their own colours (the menu swaps the sprite, never the
+// tint): locked (dark, a padlock), done (green, a tick) and open (gold, a bright rim).
+void drawLevels(Sheet& s, std::vector<Region>& out) {
+  const int w = 128, h = 96;
+  const Shape tile = roundRect(0.02f, 0.03f, 0.98f, 0.97f, 0.16f);
+  const Shape shade = roundRect(0.02f, 0.55f, 0.98f, 0.97f, 0.16f);  // the lower half a little darker
+  auto cell = [&](const std::string& name, int x, Rgba face, Rgba lower) {
+    s.paint(x, 0, w, h, face, tile);
+    s.paint(x, 0, w, h, lower, [&](float u, float v) { return tile(u, v) && shade(u, v) && v > 0.55f; });
+    out.push_back({name, x, 0, w, h});
+  };
+  cell("locked", 0, {0.20f, 0.22f, 0.21f, 0.94f}, {0.12f, 0.13f, 0.12f, 0.5f});
+  // A padlock in the lower right corner.
+  s.paint(0, 0, w, h, {0.62f, 0.64f, 0.6f, 1}, ring(0.80f, 0.66f, 0.055f, 0.085f));
+  s.paint(0, 0, w, h, {0.62f, 0.64f, 0.6f, 1}, roundRect(0.71f, 0.67f, 0.89f, 0.88f, 0.02f));
+  cell("done", 128, {0.24f, 0.56f, 0.24f, 0.96f}, {0.10f, 0.30f, 0.10f, 0.35f});
+  s.paint(128, 0, w, h, kWhite, any({stroke(0.70f, 0.74f, 0.77f, 0.83f, 0.06f), stroke(0.77f, 0.83f, 0.90f, 0.62f, 0.06f)}));
+  cell("open", 256, {0.96f, 0.70f, 0.16f, 1}, {0.70f, 0.40f, 0.05f, 0.35f});
+  s.paint(256, 0, w, h, {1, 0.95f, 0.75f, 1}, [&](float u, float v) {
+    return tile(u, v) && !roundRect(0.06f, 0.08f, 0.94f, 0.92f, 0.13f)(u, v);
+  });
+  s.paint(256, 0, w, h, kWhite, polygon({{0.74f, 0.66f}, {0.74f, 0.86f}, {0.88f, 0.76f}}));
+}
+
+std::string sheetJson(const std::vector<Region>& regions, const char* image = "hud.png",
+                      const char* about = "// The HUD sheet, drawn by tools/spritegen: icons are white so an Image's colour tints\n"
+                                          "// them; hp_back and hp_fill carry their own colours.\n") {
+  std::string out = std::string(about) + "{\n  \"image\": \"" + image + "\",\n  \"pixelsPerUnit\": 40,\n  \"sprites\": {\n";
   for (std::size_t i = 0; i < regions.size(); ++i) {
     const Region& r = regions[i];
     char line[200];
@@ -279,24 +302,35 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[check ? 2 : 1];
-  Sheet sheet;
-  std::vector<Region> regions;
-  drawIcons(sheet, regions);
-  if (check) {
-    if (sheet.matches(dir + "/hud.png") && readFile(dir + "/hud.json") == sheetJson(regions)) return 0;
-    std::fprintf(stderr, "tidemaw_spritegen: %s/hud.png or hud.json is not what tools/spritegen draws; run: tidemaw_spritegen %s\n",
-                 dir.c_str(), dir.c_str());
-    return 1;
-  }
-  if (!sheet.write(dir + "/hud.png")) {
-    std::fprintf(stderr, "tidemaw_spritegen: cannot write %s/hud.png\n", dir.c_str());
-    return 1;
-  }
-  FILE* f = std::fopen((dir + "/hud.json").c_str(), "wb");
-  const std::string json = sheetJson(regions);
-  if (!f || std::fwrite(json.data(), 1, json.size(), f) != json.size() || std::fclose(f) != 0) {
-    std::fprintf(stderr, "tidemaw_spritegen: cannot write %s/hud.json\n", dir.c_str());
-    return 1;
+  struct Made {
+    const char* name;
+    Sheet sheet;
+    std::vector<Region> regions;
+    std::string json;
+  };
+  Made sheets[2] = {{"hud", {}, {}, {}}, {"levels", {}, {}, {}}};
+  drawIcons(sheets[0].sheet, sheets[0].regions);
+  sheets[0].json = sheetJson(sheets[0].regions);
+  drawLevels(sheets[1].sheet, sheets[1].regions);
+  sheets[1].json = sheetJson(sheets[1].regions, "levels.png",
+                             "// The menu's mission buttons, drawn by tools/spritegen in their own colours.\n");
+  for (const Made& m : sheets) {
+    const std::string png = dir + "/" + m.name + ".png", json = dir + "/" + m.name + ".json";
+    if (check) {
+      if (m.sheet.matches(png) && readFile(json) == m.json) continue;
+      std::fprintf(stderr, "tidemaw_spritegen: %s or %s is not what tools/spritegen draws; run: tidemaw_spritegen %s\n",
+                   png.c_str(), json.c_str(), dir.c_str());
+      return 1;
+    }
+    if (!m.sheet.write(png)) {
+      std::fprintf(stderr, "tidemaw_spritegen: cannot write %s\n", png.c_str());
+      return 1;
+    }
+    FILE* f = std::fopen(json.c_str(), "wb");
+    if (!f || std::fwrite(m.json.data(), 1, m.json.size(), f) != m.json.size() || std::fclose(f) != 0) {
+      std::fprintf(stderr, "tidemaw_spritegen: cannot write %s\n", json.c_str());
+      return 1;
+    }
   }
   return 0;
 }

@@ -14,7 +14,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Simulation.h"
+#include "engine/core/Time.h"
+#include "engine/platform/InputScript.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiClick.h"
 #include "engine/ui/UiListener.h"
 #include "game/core/MainConroller.h"
@@ -23,6 +26,7 @@
 #include "game/player/Indicator.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/InGamePopup.h"
+#include "game/ui/MenuController.h"
 #include "game/ui/WinScreen.h"
 #include "game/wildlife/AnimationEventRef.h"
 #include "game/wildlife/BotController.h"
@@ -337,18 +341,49 @@ TEST_F(SceneContent, PlaySceneRunsQuietlyForTenSeconds) {
   EXPECT_TRUE(warnings.empty()) << "warnings and errors while playing:" << lines;
 }
 
-TEST_F(SceneContent, MenuIsCompleteAndItsPlayButtonStartsThePlayScene) {
+TEST_F(SceneContent, MenuIsCompleteAndItsPlayButtonOpensTheLevelMenu) {
   load(MainConroller::kMenuScene);
   checkReferences();
   checkClickLists();
+  auto* menu = sim->component<MenuController>("Menu");
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->lvl_buttons.size(), 15u);
+  for (std::size_t i = 0; i < menu->lvl_buttons.size(); ++i) {
+    eng::Button* b = menu->lvl_buttons[i].get();
+    if (!b) continue;  // reported by the reference check
+    // Button i starts mission i + 1, and nothing is playable before OpenLevels says so.
+    const int* level = b->onClick.empty() ? nullptr : std::get_if<int>(&b->onClick[0].argument);
+    if (b->onClick.size() != 1 || b->onClick[0].method != "LoadLevel" || !level || *level != int(i) + 1)
+      fault(b->gameObject()->path(), "does not start mission " + std::to_string(i + 1));
+    if (b->interactable) fault(b->gameObject()->path(), "is playable before the menu opens it");
+  }
   EXPECT_TRUE(faults.empty()) << report();
+  StaticData::HigestLevel = 4;
   sim->step(2);
-  // The tap's frame ends with the scene change, so it is told by the scene, not the click.
+  EXPECT_EQ(sim->component<eng::Text>("Canvas/Buttons/Continue/Label")->text, "Continue: mission 4");
+
   eng::ui::click(*sim, "Canvas/Buttons/Play");
+  sim->step(1);
+  ASSERT_TRUE(sim->find("Canvas/Levels/Panel")->activeInHierarchy()) << "Play opens the level menu";
+  // A locked mission takes no tap; an open one starts.
+  EXPECT_EQ(eng::ui::click(*sim, "Canvas/Levels/Panel/Grid/Level 5"), nullptr);
+  EXPECT_EQ(sim->scene().name(), MainConroller::kMenuScene);
+  eng::ui::click(*sim, "Canvas/Levels/Panel/Grid/Level 3");
   sim->step(2);
   EXPECT_EQ(sim->scene().name(), MainConroller::kPlayScene);
-  EXPECT_EQ(StaticData::MissionLevel, 1);
+  EXPECT_EQ(StaticData::MissionLevel, 3);
   EXPECT_NE(sim->find("Player"), nullptr);
+
+  // Return in the menu starts the highest open mission.
+  load(MainConroller::kMenuScene);
+  sim->step(2);
+  auto script = eng::InputScript::parse(R"({"events": [{"frame": )" + std::to_string(eng::Time::frameCount()) +
+                                            R"(, "button": "Submit", "down": true}]})", "return");
+  ASSERT_TRUE(script) << script.error;
+  sim->engine().setInputScript(std::move(script.script));
+  sim->step(3);
+  EXPECT_EQ(sim->scene().name(), MainConroller::kPlayScene);
+  EXPECT_EQ(StaticData::MissionLevel, 4);
   EXPECT_TRUE(warnings.empty()) << (warnings.empty() ? "" : warnings.front());
 }
 

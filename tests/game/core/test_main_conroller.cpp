@@ -299,16 +299,17 @@ TEST_F(PlayScene, ResetPlayerDataLeavesAFirstStartBehind) {
 
 using Menu = PlayScene;
 
-TEST_F(Menu, PlayStartsTheFirstMissionAndQuitAsksToLeave) {
+TEST_F(Menu, ContinueStartsTheHighestOpenMissionAndQuitAsksToLeave) {
+  seedStore({{"GoldCurrent", 10}, {"HigestLevel", 6}});
   start();
   ASSERT_TRUE(engine_->loadScene("menu"));
   auto* menu = component<MenuStart>("Menu");
   ASSERT_TRUE(menu);
   StaticData::MissionLevel = 9;
   eng::Time::setTimeScale(0);
-  ASSERT_TRUE(menu->callMethod("Play"));
+  ASSERT_TRUE(menu->callMethod("Continue"));
   EXPECT_TRUE(StaticData::loaded);
-  EXPECT_EQ(StaticData::MissionLevel, 1);
+  EXPECT_EQ(StaticData::MissionLevel, 6);
   EXPECT_EQ(eng::Time::timeScale(), 1);
   engine_->frame(0.02f);
   EXPECT_EQ(engine_->scene().name(), "Zividav Azorazi");

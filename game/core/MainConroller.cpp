@@ -6,10 +6,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Prefs.h"
 #include "game/core/Sounder.h"
 #include "game/core/StaticData.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/InGamePopup.h"
+#include "game/ui/TutorialController.h"
 #include "game/ui/PopupInfo.h"
 #include "game/ui/WinScreen.h"
 #include "game/wildlife/BotController.h"
@@ -72,7 +74,13 @@ void MainConroller::awake() {
   UpdateGoldLabel();
 
   // No ads manager yet: the start advert is not asked for.
-  // No tutorial kind yet: tutorialObj is not shown even when "TutorialCompleted" is not stored.
+  // Last: the tutorial on a start whose store does not hold "TutorialCompleted" = 1 (the
+  // stored value, which a progress reset removes, not the flag in memory).
+  if (eng::prefs().getInt("TutorialCompleted", 0) != 1) {
+    TutorialController* tutorial = tutorialObj ? tutorialObj->getComponent<TutorialController>() : nullptr;
+    if (tutorial) tutorial->Show();
+    else eng::log::warn(where + " has no tutorial (tutorialObj with a TutorialController); a first start goes without");
+  }
 }
 
 void MainConroller::RewardForKill(NPCBehaviour* sender) {

@@ -17,6 +17,7 @@
 #include "game/wildlife/BotController.h"
 #include "game/wildlife/MonoPull.h"
 #include "game/wildlife/NPCBehaviour.h"
+#include "tests/support/Progress.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -38,6 +39,7 @@ class Duel {
     o.dt = 0.02f;
     sim = std::make_unique<eng::Simulation>(o);
     std::string error;
+    test::completeTutorial();  // straight into the game
     loaded = sim->load(MainConroller::kPlayScene, &error);
     EXPECT_TRUE(loaded) << error;
     if (!loaded) return;

@@ -16,6 +16,7 @@
 #include "game/player/PlayerController.h"
 #include "game/wildlife/BotController.h"
 #include "game/wildlife/NPCBehaviour.h"
+#include "tests/support/Progress.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -32,6 +33,7 @@ class Feel : public ::testing::Test {
     o.dt = 0.02f;
     sim = std::make_unique<eng::Simulation>(o);
     std::string error;
+    test::completeTutorial();  // straight into the game
     ASSERT_TRUE(sim->load(MainConroller::kPlayScene, &error)) << error;
     player = sim->component<PlayerController>("Player");
     ASSERT_NE(player, nullptr);

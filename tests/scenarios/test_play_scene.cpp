@@ -18,6 +18,7 @@
 #include "game/ui/InGamePopup.h"
 #include "game/wildlife/BotController.h"
 #include "game/wildlife/NPCBehaviour.h"
+#include "tests/support/Progress.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -40,6 +41,7 @@ class PlayScene : public ::testing::Test {
     sim = std::make_unique<eng::Simulation>(o);
     if (std::getenv(kKeepScript)) sim->engine().input().startRecording();
     std::string error;
+    test::completeTutorial();  // straight into the game
     ASSERT_TRUE(sim->load(MainConroller::kPlayScene, &error)) << error;
     player = sim->component<PlayerController>("Player");
     ASSERT_NE(player, nullptr);

@@ -17,6 +17,7 @@
 #include "game/ui/WinScreen.h"
 #include "game/wildlife/BotController.h"
 #include "game/wildlife/NPCBehaviour.h"
+#include "tests/support/Progress.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -43,6 +44,7 @@ class Screens : public ::testing::Test {
   }
   void load() {
     std::string error;
+    test::completeTutorial();  // straight into the game
     ASSERT_TRUE(sim->load(MainConroller::kPlayScene, &error)) << error;
     sim->step(2);
   }

@@ -20,6 +20,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiClick.h"
 #include "engine/ui/UiListener.h"
+#include "tests/support/Progress.h"
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
 #include "game/player/DamagePopup.h"
@@ -40,7 +41,7 @@ const std::filesystem::path kContent = TIDEMAW_CONTENT_DIR;
 
 // Fields the code fills in itself at run time, or that mean something when empty.
 const std::set<std::string> kMayBeEmpty = {
-    "MainConroller.tutorialObj",  // no tutorial in the game yet
+    "TutorialController.previous_parent",  // set while a step lifts its control
     "NPCBehaviour.player",        "NPCBehaviour.trans",     "NPCBehaviour.target",
     "BotController.pull",         "BotController.player",   "HealthIndicator.fill_trans", "SpawnZone.pull",
     "Sounder.sources",            "Button.targetGraphic",   // empty: the graphic on the button's object
@@ -88,6 +89,7 @@ class SceneContent : public ::testing::Test {
 
   void load(const std::string& scene) {
     std::string error;
+    test::completeTutorial();  // straight into the game
     ASSERT_TRUE(sim->load(scene, &error)) << error;
     for (const auto& r : sim->scene().roots()) walk(r.get(), objects);
   }

@@ -119,10 +119,11 @@ TEST_F(PlayScene, MissingReferencesAreNamedAndTheRestStillRuns) {
   for (const auto& l : logs_.lines()) {
     if (l.find("Game: MainConroller has no") != std::string::npos) guards.push_back(l);
   }
-  ASSERT_EQ(guards.size(), 3u) << logs_.joined();
+  ASSERT_EQ(guards.size(), 4u) << logs_.joined();
   EXPECT_NE(guards[0].find("pool"), std::string::npos);
   EXPECT_NE(guards[1].find("spawner"), std::string::npos);
   EXPECT_NE(guards[2].find("player"), std::string::npos);
+  EXPECT_NE(guards[3].find("tutorial"), std::string::npos) << "a first start";
 
   // A kill and a win with nothing to show them on still pay.
   mc->RewardForKill(animal(30));

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/view/RenderModule.h"
+#include "engine/view/WaterPlane.h"
 
 namespace eng {
 
@@ -26,6 +30,9 @@ TIDEMAW_COMPONENT(FollowCamera) {
   d.field("returnDelay", &FollowCamera::returnDelay);
   d.field("returnSmoothing", &FollowCamera::returnSmoothing);
   d.field("groundMask", &FollowCamera::groundMask);
+  d.field("obstacleMask", &FollowCamera::obstacleMask);
+  d.field("clearance", &FollowCamera::clearance);
+  d.field("waterMargin", &FollowCamera::waterMargin);
   d.field("groundMargin", &FollowCamera::groundMargin);
   d.field("obstacleMargin", &FollowCamera::obstacleMargin);
   d.field("minDistance", &FollowCamera::minDistance);
@@ -79,15 +86,35 @@ bool FollowCamera::isTargetPart(const GameObject* go) const {
   return false;
 }
 
-std::optional<RaycastHit> FollowCamera::cast(vec3 from, vec3 direction, float length) const {
-  auto hit = Physics::raycast(from, direction, length, groundMask);
+std::optional<RaycastHit> FollowCamera::cast(vec3 from, vec3 direction, float length, LayerMask mask) const {
+  auto hit = Physics::raycast(from, direction, length, mask);
   if (!hit || !isTargetPart(hit->gameObject())) return hit;
   // The nearest was the target itself (its mask takes the target's layer): look past it. Rare,
   // so the list this allocates is no per-frame cost of a well-set scene.
-  for (const RaycastHit& h : Physics::raycastAll(from, direction, length, groundMask)) {
+  for (const RaycastHit& h : Physics::raycastAll(from, direction, length, mask)) {
     if (!isTargetPart(h.gameObject())) return h;
   }
   return std::nullopt;
+}
+
+bool FollowCamera::blocked(vec3 at) const {
+  if (obstacleMask.value == 0 || !(clearance > 0)) return false;
+  for (const Collider* c : Physics::overlapSphere(at, clearance, obstacleMask)) {
+    if (!isTargetPart(c->gameObject())) return true;
+  }
+  return false;
+}
+
+// The highest water surface under the point (flat planes centred on their objects), or -inf.
+float FollowCamera::aboveWater(vec3 at) const {
+  float level = -std::numeric_limits<float>::infinity();
+  const RenderModule* rm = RenderModule::current();
+  if (!rm) return level;
+  for (const WaterPlane* w : rm->waters()) {
+    const vec3 c = w->transform().position();
+    if (std::fabs(at.x - c.x) <= w->size.x / 2 && std::fabs(at.z - c.z) <= w->size.y / 2) level = std::max(level, c.y);
+  }
+  return level;
 }
 
 void FollowCamera::lateUpdate() {
@@ -143,7 +170,7 @@ void FollowCamera::lateUpdate() {
   // Pulled in at once in front of what lies between, let out again smoothly.
   const vec3 view = viewDirection(yaw_, pitch_);
   float allowed = reach;
-  if (auto hit = cast(pivot_, -view, reach + obstacleMargin)) {
+  if (auto hit = cast(pivot_, -view, reach + obstacleMargin, LayerMask(groundMask.value | obstacleMask.value))) {
     allowed = std::clamp(hit->distance - obstacleMargin, std::min(minDistance, reach), reach);
   }
   if (!placed_ || allowed < distance_) {
@@ -151,13 +178,21 @@ void FollowCamera::lateUpdate() {
   } else {
     distance_ += (allowed - distance_) * approach(dt, smoothing);
   }
+  // A ray is thin: a trunk or a wall beside it can still be within reach of the near plane's
+  // corners. Come in until there is room round the camera (a few steps; the look point itself
+  // is never inside anything solid).
+  for (int i = 0; i < 6 && distance_ > std::min(minDistance, reach) && blocked(pivot_ - view * distance_); ++i) {
+    distance_ = std::max(std::min(minDistance, reach), distance_ * 0.75f);
+  }
   vec3 at = pivot_ - view * distance_;
 
   // Never under the ground: probe down from well above, since a hill may rise over the camera.
   const float top = std::max(at.y, pivot_.y) + kGroundProbe;
-  if (auto ground = cast({at.x, top, at.z}, {0, -1, 0}, 2 * kGroundProbe + std::fabs(top - at.y))) {
+  if (auto ground = cast({at.x, top, at.z}, {0, -1, 0}, 2 * kGroundProbe + std::fabs(top - at.y), groundMask)) {
     at.y = std::max(at.y, ground->point.y + groundMargin);
   }
+  // Nor at the water's skin, where the near plane would cut the surface.
+  at.y = std::max(at.y, aboveWater(at) + waterMargin);
   placed_ = true;
 
   transform().setPosition(at);

@@ -4,7 +4,9 @@
 // with a stick or a mouse drag (yaw all round, pitch within limits), and a few seconds after
 // the last such input swings back behind it. It keeps out of the ground: a ray from the target
 // to the camera pulls it in in front of what it hits, and a ray down at the camera keeps it a
-// margin above the ground. Runs in lateUpdate, after the target moved; game time only.
+// margin above the ground. Obstacles (trees, rocks, walls, big animals) pull it in likewise and
+// keep room round it; over water it stays a margin above the surface. Runs in lateUpdate,
+// after the target moved; game time only.
 //
 //   { "type": "FollowCamera", "target": "Player", "distance": 6, "height": 2.5,
 //     "groundMask": ["Ground"] }
@@ -34,6 +36,11 @@ class FollowCamera : public Component {
   float returnDelay = 3;    // s without orbit input before it swings back behind
   float returnSmoothing = 0.6f;
   LayerMask groundMask;     // what it keeps out of (the target's own colliders are skipped)
+  // Solid things it must not show from inside (trees, rocks, walls, big animals): they pull it
+  // in like the ground does, but never lift it as the ground probe would. None by default.
+  LayerMask obstacleMask{0};
+  float clearance = 0.4f;       // m of room it keeps round itself from obstacles (the near plane's corners)
+  float waterMargin = 0.8f;     // m kept above a water surface (WaterPlane) under the camera
   float groundMargin = 0.5f;    // m kept above the ground under the camera
   float obstacleMargin = 0.3f;  // m kept in front of what lies between target and camera
   float minDistance = 1;        // m: pulled in no closer than this
@@ -53,7 +60,9 @@ class FollowCamera : public Component {
   void lateUpdate() override;
 
  private:
-  std::optional<RaycastHit> cast(vec3 from, vec3 direction, float length) const;
+  std::optional<RaycastHit> cast(vec3 from, vec3 direction, float length, LayerMask mask) const;
+  bool blocked(vec3 at) const;  // an obstacle within `clearance` of the point
+  float aboveWater(vec3 at) const;
   bool isTargetPart(const GameObject* go) const;
   float restPitch() const;
 

@@ -10,11 +10,15 @@
 #include "engine/core/Simulation.h"
 #include "engine/ui/UiClick.h"
 #include "engine/ui/UiModule.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/view/Camera.h"
+#include "engine/view/FollowCamera.h"
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
 #include "game/player/PlayerController.h"
 #include "game/wildlife/BotController.h"
+#include "game/wildlife/MonoPull.h"
 #include "game/wildlife/NPCBehaviour.h"
 #include "tests/support/Progress.h"
 #include "tests/support/TestKinds.h"
@@ -48,6 +52,27 @@ class Feel : public ::testing::Test {
     const vec3 f = c.forward(), d = p - c.position();
     const float a = std::atan2(d.x, d.z) - std::atan2(f.x, f.z);
     return std::fabs(std::remainder(a, 2 * float(M_PI))) * 180 / float(M_PI);
+  }
+
+  // Stands the crocodile on the ground at (x, z), facing `yaw` degrees (0 = +Z), and lets the
+  // camera settle behind it.
+  void placePlayer(float x, float z, float yaw) {
+    const auto ground = eng::Physics::raycast({x, 200, z}, {0, -1, 0}, 400, eng::LayerMask::getMask({"Ground", "Water"}));
+    ASSERT_TRUE(ground);
+    player->transform().setPosition(ground->point + vec3(0, 0.2f, 0));
+    player->transform().setRotation(glm::angleAxis(glm::radians(yaw), vec3(0, 1, 0)));
+    eng::Physics::syncTransforms();
+    camera()->Snap();
+    sim->stepSeconds(1);
+  }
+  eng::FollowCamera* camera() { return sim->component<eng::FollowCamera>("PlayCamera"); }
+  vec3 cameraAt() const { return player->camera->transform().position(); }
+  // Something solid the camera is in or next to (its own target aside).
+  std::string solidAround(vec3 at, float radius) const {
+    for (const eng::Collider* c : eng::Physics::overlapSphere(at, radius, eng::LayerMask::getMask({"Default", "Canopy", "Animal"}))) {
+      if (c->gameObject() != player->gameObject()) return c->gameObject()->path();
+    }
+    return {};
   }
 
   test::LogCapture logs;
@@ -118,6 +143,61 @@ TEST_F(Feel, TheOnScreenStickFeedsThePlayersRulesUnchanged) {
   ui->injectPointer(false, centre);
   sim->step(2);
   EXPECT_EQ(player->motion_speed, 0.f);
+}
+
+// Where the camera at rest behind the crocodile would be inside something: it pulls in.
+TEST_F(Feel, TheCameraNeverShowsTheInsideOfATreeOrTheWorldsEdge) {
+  sim->stepSeconds(0.5);
+  BotController::Instance->max_objects = 0;
+  struct Case {
+    const char* what;
+    float x, z, yaw;
+  };
+  const Case cases[] = {
+      {"backed up to a trunk (Acacia (2))", -93.65f, 104.0f, 180},
+      {"a canopy behind and above", -93.65f, 101.5f, 180},
+      {"the south edge behind", 0, -196, 0},
+      {"the east edge behind", 196, 0, -90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    placePlayer(c.x, c.z, c.yaw);
+    const vec3 at = cameraAt();
+    EXPECT_EQ(solidAround(at, 0.3f), "") << "the camera is inside or against it";
+    EXPECT_LT(std::fabs(at.x), 199.7f);
+    EXPECT_LT(std::fabs(at.z), 199.7f);
+    // Nothing solid between the crocodile and the camera either.
+    const vec3 look = player->position() + vec3(0, camera()->lookHeight, 0);
+    const auto hit = eng::Physics::raycast(look, glm::normalize(at - look), glm::length(at - look),
+                                           eng::LayerMask::getMask({"Default", "Canopy", "Animal"}));
+    EXPECT_FALSE(hit) << "hides behind " << (hit ? hit->gameObject()->path() : "");
+  }
+}
+
+TEST_F(Feel, TheCameraKeepsOutOfBigAnimalsAndAboveTheWater) {
+  sim->stepSeconds(0.5);
+  BotController::Instance->max_objects = 0;
+  placePlayer(0, 20, 0);
+  eng::GameObject* elephant = MonoPull::Instance->Pop("Elephant");
+  ASSERT_NE(elephant, nullptr);
+  elephant->transform().setPosition(player->position() - player->transform().forward() * 6.5f);
+  eng::Physics::syncTransforms();
+  sim->stepSeconds(0.5);
+  EXPECT_EQ(solidAround(cameraAt(), 0.3f), "") << "inside the elephant";
+  MonoPull::Instance->Return(elephant, "Elephant");
+
+  // In the middle of Pool (1), surface at 2.4 m, looking down and up as far as the orbit goes.
+  placePlayer(28, 32, 0);
+  for (float look : {-1.f, 1.f}) {
+    SCOPED_TRACE(look);
+    sim->engine().input().setAxis("Look Y", "test", look);
+    float lowest = 1e9f;
+    for (int i = 0; i < 100; ++i) {
+      sim->step(1);
+      lowest = std::min(lowest, cameraAt().y);
+    }
+    EXPECT_GE(lowest, 2.4f + 0.8f - 1e-3f) << "near the water's skin";
+  }
 }
 
 }  // namespace

@@ -191,6 +191,7 @@ struct Kind {
   float sink;                    // metres pushed into the ground, times the scale
   float nearPools;               // share placed in a ring round the pools
   const char* collider;          // a component entry for the object, or empty
+  const char* children;          // child entries, or empty
 };
 
 // Trees stand on the plain, rocks gather on the dry uplands and by the banks; nothing in the
@@ -198,9 +199,11 @@ struct Kind {
 // scattered by the scene's Vegetation instead.
 const Kind kKinds[] = {
     {"Acacia", "acacia", 46, 14, 4.0f, 14.0f, 0.22f, 0.8f, 1.25f, 0.05f, 0.15f,
-     R"({ "type": "CapsuleCollider", "radius": 0.3, "height": 3.4, "center": [0, 1.7, 0] })"},
+     R"({ "type": "CapsuleCollider", "radius": 0.3, "height": 3.4, "center": [0, 1.7, 0] })",
+     // The canopy stops only the camera's rays (layer "Canopy" meets no body).
+     R"({ "name": "Canopy", "layer": "Canopy", "components": [ { "type": "BoxCollider", "size": [6.6, 1.6, 5.6], "center": [0.3, 5.5, 0] } ] })"},
     {"Rock", "rock", 40, 6, 3.5f, 18.5f, 0.5f, 0.6f, 1.9f, 0.12f, 0.15f,
-     R"({ "type": "BoxCollider", "size": [1.3, 0.8, 1.0], "center": [0, 0.4, 0] })"},
+     R"({ "type": "BoxCollider", "size": [1.3, 0.8, 1.0], "center": [0, 0.4, 0] })", ""},
 };
 
 std::string propsJson(const Grid& g) {
@@ -238,7 +241,8 @@ std::string propsJson(const Grid& g) {
       out += "  { \"name\": \"" + std::string(k.name) + " (" + std::to_string(made) + ")\", \"position\": [" + num(x, 2) +
              ", " + num(y - k.sink * scale, 3) + ", " + num(z, 2) + "], \"rotation\": [0, " + num(yaw, 0) +
              ", 0], \"scale\": " + num(scale, 2) + ",\n    \"components\": [ { \"type\": \"Model\", \"model\": \"" + k.model +
-             "\" }" + (k.collider[0] ? std::string(", ") + k.collider : std::string()) + " ] }";
+             "\" }" + (k.collider[0] ? std::string(", ") + k.collider : std::string()) + " ]" +
+             (k.children[0] ? std::string(",\n    \"children\": [ ") + k.children + " ]" : std::string()) + " }";
     }
     if (made < k.count) std::fprintf(stderr, "tidemaw_terraingen: only %d of %d %s found room\n", made, k.count, k.name);
   }

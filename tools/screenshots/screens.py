@@ -167,6 +167,7 @@ def seed_store(data, progress):
     """A store holding this progress, in the engine's prefs format: a header line with the
     CRC-32 and length of the JSON body."""
     values = {k: 1 for k in ("PlayerLevel", "HigestLevel", "HealthLevel", "EnergyLevel", "HungerLevel", "WaterLevel")}
+    values["GoldCurrent"] = 0  # without it the game takes the store for a first start
     values.update(progress)
     body = (json.dumps(values, indent=1) + "\n").encode()
     header = f"tidemaw-prefs 1 {zlib.crc32(body):08x} {len(body)}\n".encode()

@@ -168,6 +168,7 @@ def seed_store(data, progress):
     CRC-32 and length of the JSON body."""
     values = {k: 1 for k in ("PlayerLevel", "HigestLevel", "HealthLevel", "EnergyLevel", "HungerLevel", "WaterLevel")}
     values["GoldCurrent"] = 0  # without it the game takes the store for a first start
+    values["TutorialCompleted"] = 1  # straight into the game
     values.update(progress)
     body = (json.dumps(values, indent=1) + "\n").encode()
     header = f"tidemaw-prefs 1 {zlib.crc32(body):08x} {len(body)}\n".encode()

@@ -14,6 +14,7 @@
 #include "game/core/StaticData.h"
 #include "game/ui/MyRotation.h"
 #include "game/ui/SetDayTime.h"
+#include "tests/support/Progress.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -32,6 +33,7 @@ class DayTime : public ::testing::Test {
     sim.reset();
     sim = std::make_unique<eng::Simulation>(o);
     StaticData::MissionLevel = mission;
+    test::completeTutorial();  // straight into the game
     std::string error;
     ASSERT_TRUE(sim->load(MainConroller::kPlayScene, &error)) << error;
     sim->step(1);  // before the first frame

@@ -42,6 +42,7 @@ const std::filesystem::path kContent = TIDEMAW_CONTENT_DIR;
 // Fields the code fills in itself at run time, or that mean something when empty.
 const std::set<std::string> kMayBeEmpty = {
     "TutorialController.previous_parent",  // set while a step lifts its control
+    "Radar.pull", "Radar.questBots",        // declared, never read
     "NPCBehaviour.player",        "NPCBehaviour.trans",     "NPCBehaviour.target",
     "BotController.pull",         "BotController.player",   "HealthIndicator.fill_trans", "SpawnZone.pull",
     "Sounder.sources",            "Button.targetGraphic",   // empty: the graphic on the button's object

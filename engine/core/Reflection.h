@@ -263,6 +263,41 @@ struct TypeOf<std::vector<T>> {
   }
 };
 
+// A record held by shared pointer, so that several owners can see one instance (a list entry
+// that a copy of its list keeps sharing). Written and read as the record itself, null when
+// empty; a copy of the object that holds it gets its own instance.
+template <class T>
+struct TypeOf<std::shared_ptr<T>> {
+  static const TypeInfo* get() {
+    static const TypeInfo t{
+        TypeKind::Record, "record", nullptr,
+        [](void* v, const Json& j, ReadContext& ctx) {
+          auto& out = *static_cast<std::shared_ptr<T>*>(v);
+          if (j.is_null()) {
+            out = nullptr;
+            return;
+          }
+          out = std::make_shared<T>();
+          TypeOf<T>::get()->read(out.get(), j, ctx);
+        },
+        [](const void* v) -> Json {
+          const auto& p = *static_cast<const std::shared_ptr<T>*>(v);
+          return p ? TypeOf<T>::get()->write(p.get()) : Json(nullptr);
+        },
+        [](void* d, const void* s, const CopyContext& ctx) {
+          auto& dst = *static_cast<std::shared_ptr<T>*>(d);
+          const auto& src = *static_cast<const std::shared_ptr<T>*>(s);
+          if (!src) {
+            dst = nullptr;
+            return;
+          }
+          dst = std::make_shared<T>();
+          TypeOf<T>::get()->copy(dst.get(), src.get(), ctx);
+        }};
+    return &t;
+  }
+};
+
 // A reference to a component of kind C (or derived from it) on another object.
 template <class C>
 struct TypeOf<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {

@@ -9,6 +9,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/core/Sounder.h"
 #include "game/core/StaticData.h"
+#include "game/missions/TaskController.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/InGamePopup.h"
 #include "game/ui/TutorialController.h"
@@ -22,6 +23,7 @@ TIDEMAW_COMPONENT(MainConroller) {
   d.field("player", &MainConroller::player);
   d.field("pull", &MainConroller::pull);
   d.field("spawn_controller", &MainConroller::spawn_controller);
+  d.field("task_controller", &MainConroller::task_controller);
   d.field("popup", &MainConroller::popup);
   d.field("gold", &MainConroller::gold);
   d.field("tutorialObj", &MainConroller::tutorialObj);
@@ -67,8 +69,18 @@ void MainConroller::awake() {
   if (player) player->Init();
   else eng::log::warn(where + " has no player; the player is not started");
 
-  // The herd registry (AllyController.Init) and the missions (TaskController.Init, SetTask,
-  // OnComplete -> OnMissionComplete) are not in the game yet: their steps are left out here.
+  // The herd registry (AllyController.Init) is not in the game yet: its step is left out here.
+
+  // The mission: its counting goes onto the spawner's events after the kill reward and the
+  // corpse check; the win is listened for only after selection, so a mission counted out
+  // from the start is won only by CompleteMission.
+  if (task_controller) {
+    task_controller->Init();
+    task_controller->SetTask(StaticData::MissionLevel);
+    task_controller->OnComplete.add(this, &MainConroller::OnMissionComplete);
+  } else {
+    eng::log::warn(where + " has no mission controller (task_controller); no mission runs");
+  }
 
   if (!gold) eng::log::warn(where + " has no gold label");
   UpdateGoldLabel();
@@ -102,8 +114,12 @@ void MainConroller::RewardForKill(NPCBehaviour* sender) {
 }
 
 void MainConroller::OnMissionComplete() {
-  // The reward comes from the mission controller's current mission; there is none yet.
-  eng::log::warn(gameObject()->path() + ": MainConroller has no mission controller set; the mission reward is not paid");
+  const Task* mission = task_controller ? task_controller->Current_task() : nullptr;
+  if (!mission) {
+    eng::log::warn(gameObject()->path() + ": MainConroller has no mission controller or no running mission; nothing is won");
+    return;
+  }
+  WinMission(mission->reward);
 }
 
 void MainConroller::WinMission(int reward) {

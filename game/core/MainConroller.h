@@ -7,13 +7,13 @@
 class PlayerController;
 class MonoPull;
 class BotController;
+class TaskController;
 class PopupInfo;
 class NPCBehaviour;
 class WinScreen;
 
 // Starts the play scene's logic in a fixed order and offers the scene-level operations that
-// buttons call. Fields for the mission controller, herd registry and tutorial join as those
-// kinds land.
+// buttons call. Fields for the herd registry and tutorial join as those kinds land.
 class MainConroller : public eng::Component {
  public:
   static inline eng::Ref<MainConroller> Instance;
@@ -23,6 +23,7 @@ class MainConroller : public eng::Component {
   eng::Ref<PlayerController> player;
   eng::Ref<MonoPull> pull;
   eng::Ref<BotController> spawn_controller;
+  eng::Ref<TaskController> task_controller;
   eng::Ref<PopupInfo> popup;
   eng::Ref<eng::Text> gold;
   eng::Ref<eng::GameObject> tutorialObj;
@@ -31,8 +32,8 @@ class MainConroller : public eng::Component {
 
   void awake() override;  // the starting sequence
   void RewardForKill(NPCBehaviour* sender);
-  // The mission-complete handler (on the mission controller's OnComplete once missions land);
-  // WinMission is its body with the current mission's reward.
+  // The mission-complete handler on the mission controller's OnComplete; WinMission is its
+  // body with the running mission's reward.
   void OnMissionComplete();
   void WinMission(int reward);
   void Pause();

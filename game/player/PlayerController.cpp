@@ -11,6 +11,7 @@
 #include "game/core/MainConroller.h"
 #include "game/core/Sounder.h"
 #include "game/core/StaticData.h"
+#include "game/missions/TaskController.h"
 #include "game/player/CD_Button.h"
 #include "game/player/DamagePopup.h"
 #include "game/player/Indicator.h"
@@ -109,7 +110,7 @@ eng::vec3 PlayerController::position() const { return transform().position(); }
 // The mission controller is optional: a scene without one leaves this null.
 void PlayerController::awake() {
   eng::GameObject* go = eng::scene().find("TaskController");
-  taskController = go ? go->getComponent("TaskController") : nullptr;
+  taskController = go ? go->getComponent<TaskController>() : nullptr;
 }
 
 void PlayerController::Init() {

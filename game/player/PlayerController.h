@@ -25,6 +25,7 @@ class InterractableSercher;
 class DamagePopup;
 class Indicator;
 class CD_Button;
+class TaskController;
 
 // The player crocodile: joystick turning and movement, jump, bite, dash, damage and death,
 // the drain of its needs and the things in its reach.
@@ -63,7 +64,7 @@ class PlayerController : public eng::Component {
   int jump_energy_price = 5;
   eng::Ref<eng::AudioSource> step_snd;
   eng::Asset<eng::AudioClip> attack_snd, eat_snd, drink_snd, jump_snd;
-  eng::Ref<eng::Component> taskController;  // the mission controller, once missions land
+  eng::Ref<TaskController> taskController;  // the mission controller of the scene, if any
   eng::vec2 joystic_value{0, 0};
   float motion_speed = 0;
   eng::Ref<eng::Transform> trans;  // own transform, set by Init

@@ -3,13 +3,16 @@
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "game/core/StaticData.h"
+#include "game/missions/TaskController.h"
 #include "game/player/PlayerController.h"
 #include "game/wildlife/NPCBehaviour.h"
 
 TIDEMAW_COMPONENT(ConfineBot) {
   d.field("levelNumber", &ConfineBot::levelNumber);
   d.field("initialPosition", &ConfineBot::initialPosition);
+  d.field("task", &ConfineBot::task);
   d.field("canMoveWhenPlayerCloserThan", &ConfineBot::canMoveWhenPlayerCloserThan);
   d.field("bot", &ConfineBot::bot);
 }
@@ -26,6 +29,16 @@ void ConfineBot::start() {
   }
   bot = getComponent<NPCBehaviour>();
   initialPosition = transform().position();
+  if (!bot) eng::log::warn(gameObject()->path() + ": ConfineBot has no NPCBehaviour; its death can never win the mission");
+  TaskController* t = task.get();
+  if (!t) {
+    eng::log::warn(gameObject()->path() + ": ConfineBot has no mission controller (task); it only holds its animal");
+    return;
+  }
+  if (eng::GameObject* arrow = t->arrow.get()) {
+    arrow->transform().lookAt(initialPosition);
+    arrow->setActive(true);
+  }
 }
 
 void ConfineBot::update() {
@@ -33,6 +46,7 @@ void ConfineBot::update() {
   if (gameObject()->destroyQueued()) return;
   if (!PlayerIsNear(canMoveWhenPlayerCloserThan)) transform().setPosition(initialPosition);
   if (NPCBehaviour* b = bot.get(); b && b->hp <= 0) {
-    bot = nullptr;  // cleared first, so the death counts once
+    bot = nullptr;  // cleared first, so the death wins once
+    if (TaskController* t = task.get()) t->CompleteMission();
   }
 }

@@ -3,17 +3,16 @@
 #include "engine/core/Math.h"
 
 class NPCBehaviour;
+class TaskController;
 
-// The target animal of one mission level: held on its spot until the player comes near, and
-// removed from every other level.
-//
-// Its mission hooks (the mission controller `task`, pointing the mission arrow at the animal,
-// and `CompleteMission` when it dies) join when the mission controller lands; until then the
-// `task` field is absent and the component only holds the animal and notices its death.
+// The target animal of one mission level: held on its spot until the player comes near,
+// pointed at by the mission arrow, and the mission is won when it dies. Removed from every
+// other level.
 class ConfineBot : public eng::Component {
  public:
   int levelNumber = 0;
   eng::vec3 initialPosition{0, 0, 0};
+  eng::Ref<TaskController> task;
   float canMoveWhenPlayerCloserThan = 100;
   eng::Ref<NPCBehaviour> bot;
 

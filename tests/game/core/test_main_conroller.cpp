@@ -9,6 +9,7 @@
 #include "game/core/MainConroller.h"
 #include "game/core/MenuStart.h"
 #include "game/core/Sounder.h"
+#include "game/missions/TaskController.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/InGamePopup.h"
 #include "game/ui/PopupInfo.h"
@@ -23,8 +24,8 @@ namespace {
 // The controller comes first, as in the game: it starts the others before they wake.
 constexpr const char* kPlayScene = R"({ "objects": [
   { "name": "Game", "components": [ { "type": "MainConroller", "player": "Player", "pull": "Pool",
-      "spawn_controller": "Spawner", "popup": "Canvas/Message", "gold": "Canvas/Gold",
-      "lose_screen": "Canvas/Lose" } ] },
+      "spawn_controller": "Spawner", "task_controller": "Missions", "popup": "Canvas/Message",
+      "gold": "Canvas/Gold", "lose_screen": "Canvas/Lose" } ] },
   { "name": "Sounder", "components": [ { "type": "Sounder" } ] },
   { "name": "Pool", "components": [ { "type": "MonoPull" } ], "children": [
     { "name": "Popup", "children": [
@@ -34,6 +35,9 @@ constexpr const char* kPlayScene = R"({ "objects": [
     "components": [ { "type": "AudioSource", "clip": "jump", "loop": true },
                     { "type": "PlayerController", "step_snd": "Player" } ] },
   { "name": "Spawner", "components": [ { "type": "BotController" } ] },
+  { "name": "Missions", "components": [ { "type": "SphereCollider", "isTrigger": true },
+    { "type": "TaskController", "tasks": [ { "action_req": "Reach" },
+      { "action_req": "Kill", "task_keys_values": [ { "task_key": "zebra", "value": 1 } ], "reward": 20 } ] } ] },
   { "name": "Canvas", "children": [
     { "name": "Gold", "components": [ { "type": "Text" } ] },
     { "name": "Message", "active": false,
@@ -98,9 +102,16 @@ TEST_F(PlayScene, StartSequenceRunsInOrderWhenTheSceneIsCreated) {
   EXPECT_EQ(BotController::Instance.get(), spawner);
   EXPECT_EQ(spawner->pull.get(), pool);
   EXPECT_EQ(spawner->player.get(), &player->transform());
-  // The kill reward, then the player's corpse check, on the spawner's deaths.
-  EXPECT_EQ(spawner->OnDeath.count(), 2u);
+  // The kill reward, then the player's corpse check, then the mission's count, on the
+  // spawner's deaths; the mission's meal count on its meals; the win handler on the mission.
+  EXPECT_EQ(spawner->OnDeath.count(), 3u);
   EXPECT_TRUE(spawner->OnDeath.remove(mc, &MainConroller::RewardForKill));
+  EXPECT_EQ(spawner->OnEated.count(), 1u);
+  auto* missions = component<TaskController>("Missions");
+  EXPECT_EQ(mc->task_controller.get(), missions);
+  ASSERT_TRUE(missions->Current_task());
+  EXPECT_EQ(missions->Current_task()->reward, 20) << "the mission of the stored level's record";
+  EXPECT_TRUE(missions->OnComplete.remove(mc, &MainConroller::OnMissionComplete));
   EXPECT_EQ(goldLabel(), "250");
   EXPECT_EQ(countLogs("MainConroller"), 0) << logs_.joined();
 }
@@ -119,11 +130,12 @@ TEST_F(PlayScene, MissingReferencesAreNamedAndTheRestStillRuns) {
   for (const auto& l : logs_.lines()) {
     if (l.find("Game: MainConroller has no") != std::string::npos) guards.push_back(l);
   }
-  ASSERT_EQ(guards.size(), 4u) << logs_.joined();
+  ASSERT_EQ(guards.size(), 5u) << logs_.joined();
   EXPECT_NE(guards[0].find("pool"), std::string::npos);
   EXPECT_NE(guards[1].find("spawner"), std::string::npos);
   EXPECT_NE(guards[2].find("player"), std::string::npos);
-  EXPECT_NE(guards[3].find("tutorial"), std::string::npos) << "a first start";
+  EXPECT_NE(guards[3].find("mission controller"), std::string::npos);
+  EXPECT_NE(guards[4].find("tutorial"), std::string::npos) << "a first start";
 
   // A kill and a win with nothing to show them on still pay.
   mc->RewardForKill(animal(30));
@@ -200,9 +212,20 @@ TEST_F(PlayScene, WinningUnlocksOnlyTheNewestMission) {
   EXPECT_FALSE(engine_->scene().findByPath("Canvas/Message")->activeSelf());
 }
 
+TEST_F(PlayScene, MissionCompletePaysTheRunningMissionsReward) {
+  start();
+  MainConroller* mc = play();
+  ASSERT_EQ(StaticData::MissionLevel, 1);
+  mc->task_controller->CompleteMission();
+  EXPECT_EQ(StaticData::GoldCurrent, 20);
+  EXPECT_EQ(StaticData::HigestLevel, 2);
+  EXPECT_EQ(goldLabel(), "20");
+}
+
 TEST_F(PlayScene, MissionCompleteWithoutAMissionControllerOnlySaysSo) {
   start();
   MainConroller* mc = play();
+  mc->task_controller = nullptr;
   logs_.clear();
   EXPECT_TRUE(mc->callMethod("OnMissionComplete"));
   EXPECT_EQ(countLogs("no mission controller"), 1);

@@ -200,4 +200,17 @@ TEST_F(Feel, TheCameraKeepsOutOfBigAnimalsAndAboveTheWater) {
   }
 }
 
+// The flash of the fatal hit runs in real time: it does not freeze under the paused lose screen.
+TEST_F(Feel, TheDamageFlashOfTheFatalHitFadesUnderTheLoseScreen) {
+  sim->stepSeconds(0.5);
+  eng::GameObject* flash = sim->find("HUD/DamageFlash");
+  ASSERT_NE(flash, nullptr);
+  player->TakeDamege(10000, nullptr);
+  ASSERT_TRUE(player->Dead());
+  EXPECT_EQ(eng::Time::timeScale(), 0.f) << "the lose screen pauses";
+  EXPECT_TRUE(flash->activeSelf());
+  sim->stepSeconds(0.6);  // frame time; game time stands still
+  EXPECT_FALSE(flash->activeSelf());
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/player/DamagePopup.h"
 #include "game/player/Indicator.h"
 #include "game/player/InterractableSercher.h"
+#include "game/ui/PopupInfo.h"
 #include "game/wildlife/BotController.h"
 #include "game/wildlife/Food.h"
 #include "game/wildlife/NPCBehaviour.h"
@@ -332,6 +333,7 @@ eng::Routine PlayerController::cr_HungerConsume() {
   for (;;) {
     co_await eng::WaitSeconds{wait};
     needTick(*stats, StatType::hunger, out_of_food_damage, indicators[StatType::hunger].get());
+    ShowStarving();
   }
 }
 
@@ -341,7 +343,23 @@ eng::Routine PlayerController::cr_WaterConsume() {
   for (;;) {
     co_await eng::WaitSeconds{wait};
     needTick(*stats, StatType::water, out_of_food_damage, indicators[StatType::water].get());
+    ShowStarving();
   }
+}
+
+// An empty need costs health and, by the rules, leaves a crocodile at 0 health alive until a
+// hit: the health bar's warning and the message make that state plain. The message comes as
+// starving begins and again when health runs out.
+void PlayerController::ShowStarving() {
+  const bool starving = stats->GetCurrentValue(StatType::hunger) == 0 || stats->GetCurrentValue(StatType::water) == 0;
+  const bool noHealth = stats->GetCurrentValue(StatType::health) <= 0;
+  if (Indicator* bar = hp_indicator.get()) bar->Panic(starving);
+  const bool tell = starving && (!starving_ || (noHealth && !starvedOut_));
+  starving_ = starving;
+  starvedOut_ = starving && noHealth;
+  if (!tell) return;
+  MainConroller* mc = MainConroller::Instance.get();
+  if (PopupInfo* line = mc ? mc->popup.get() : nullptr) line->Show("Starving");
 }
 
 void PlayerController::UpdateIndicator(StatType type, int val) {

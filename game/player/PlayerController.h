@@ -102,6 +102,7 @@ class PlayerController : public eng::Component {
   eng::Routine cr_WaterConsume();
   eng::Routine cr_DashCD();
   void UpdateIndicator(StatType type, int val);
+  void ShowStarving();
   void StatIncreased(StatType s_type);
 
   // The reach: list upkeep, the eat/drink button and eating.
@@ -119,6 +120,8 @@ class PlayerController : public eng::Component {
   bool Has(bool present, const char* field);  // false and one log line per missing field
   void Play(const eng::Asset<eng::AudioClip>& clip);
 
+  bool starving_ = false;    // a need is empty
+  bool starvedOut_ = false;  // and health with it
   bool dead_ = false;      // one death per life
   eng::Ref<NPCBehaviour> killer_;
   int dashDepth_ = 0;      // dashes running; the factor returns when the last one ends

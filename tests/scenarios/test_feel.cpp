@@ -17,6 +17,11 @@
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
 #include "game/player/PlayerController.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/player/Indicator.h"
+#include "game/ui/LevelBar.h"
+#include "game/ui/PopupInfo.h"
 #include "game/wildlife/BotController.h"
 #include "game/wildlife/MonoPull.h"
 #include "game/wildlife/NPCBehaviour.h"
@@ -211,6 +216,57 @@ TEST_F(Feel, TheDamageFlashOfTheFatalHitFadesUnderTheLoseScreen) {
   EXPECT_TRUE(flash->activeSelf());
   sim->stepSeconds(0.6);  // frame time; game time stands still
   EXPECT_FALSE(flash->activeSelf());
+}
+
+// Beside the gold: the level and a bar of the gold toward the next one, "Level UP!" as it fills.
+TEST_F(Feel, TheLevelBarShowsTheLevelAndTheWayToTheNextOne) {
+  auto* label = sim->component<eng::Text>("HUD/Level/Label");
+  auto* fill = sim->component<eng::Image>("HUD/Level/Bar/Fill");
+  ASSERT_NE(label, nullptr);
+  ASSERT_NE(fill, nullptr);
+  StaticData::AddGold(50);  // level 1 asks for more than 100
+  sim->step(1);
+  EXPECT_EQ(label->text, "Lv 1");
+  EXPECT_FLOAT_EQ(fill->fillAmount, 0.5f);
+  StaticData::AddGold(60);  // 110: level 2, 10 of its 130 carried over
+  ASSERT_EQ(StaticData::PlayerLevel, 2);
+  sim->step(1);
+  EXPECT_EQ(label->text, "Level UP!");
+  EXPECT_FLOAT_EQ(fill->fillAmount, 1.f);
+  MainConroller::Instance->Pause();  // a win screen may stop time: the moment still passes
+  sim->stepSeconds(2.1);
+  MainConroller::Instance->Play();
+  EXPECT_EQ(label->text, "Lv 2");
+  EXPECT_NEAR(fill->fillAmount, 10.f / 130.f, 1e-6f);
+}
+
+// Starving keeps the crocodile alive at 0 health, as the rules say; the health bar warns and the
+// message line says so, as starving begins and again as health runs out.
+TEST_F(Feel, StarvingIsShownOnTheHealthBarAndInAMessage) {
+  BotController::Instance->max_objects = 0;
+  auto* hp = sim->component<Indicator>("HUD/Stats/Health");
+  auto* line = MainConroller::Instance->popup.get();
+  ASSERT_NE(hp, nullptr);
+  ASSERT_NE(line, nullptr);
+  auto& stats = player->Stats();
+  stats.AddValue(StatType::hunger, -1000);
+  sim->stepSeconds(2.1);  // a hunger tick finds it empty
+  EXPECT_TRUE(hp->Panic());
+  ASSERT_TRUE(line->gameObject()->activeSelf());
+  EXPECT_EQ(line->label->text, "Starving");
+
+  line->Show("something else");
+  stats.AddValue(StatType::health, -stats.GetCurrentValue(StatType::health) + 3);
+  sim->stepSeconds(2.1);
+  EXPECT_EQ(stats.GetCurrentValue(StatType::health), 0);
+  EXPECT_FALSE(player->Dead()) << "alive until a hit";
+  EXPECT_EQ(line->label->text, "Starving") << "said again as health runs out";
+  EXPECT_TRUE(hp->Panic());
+
+  stats.AddValue(StatType::hunger, 50);
+  stats.AddValue(StatType::health, 30);
+  sim->stepSeconds(2.1);
+  EXPECT_FALSE(hp->Panic()) << "fed again";
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The real play scene's win and lose screens, headless at a fixed step and seed: a won mission
 // stops game time and counts its reward up on frame time, and the screen's buttons change
-// scenes; the lose screen's hint names what ended the crocodile's life.
+// scenes; the lose screen's hint names what ended the crocodile's life; the menu's reset asks first.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +8,8 @@
 
 #include "engine/core/Simulation.h"
 #include "engine/core/Time.h"
+#include "engine/platform/Prefs.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiClick.h"
 #include "game/core/MainConroller.h"
@@ -189,6 +191,45 @@ TEST(LoseScreenText, AnimalNamesTakeTheirArticle) {
   EXPECT_EQ(LooseScrin::AnimalName("Elephant"), "an elephant");
   EXPECT_EQ(LooseScrin::AnimalName("Hippo (1)"), "a hippo");
   EXPECT_EQ(LooseScrin::AnimalName(" (3)"), "a wild animal");
+}
+
+}  // namespace
+
+namespace {
+
+// The menu's Reset progress: nothing is lost until the question is answered with Erase, and
+// then the menu comes again with only the first mission open.
+TEST(MenuScreens, ResetProgressAsksFirstThenForgetsEverything) {
+  StaticData::ResetRunState();
+  test::LogCapture logs;
+  eng::SimulationOptions o;
+  o.content = TIDEMAW_CONTENT_DIR;
+  o.dt = kDt;
+  eng::Simulation sim(o);
+  ASSERT_TRUE(sim.load(MainConroller::kMenuScene));
+  StaticData::HigestLevel = 6;
+  StaticData::Save();
+  sim.step(2);
+  eng::ui::click(sim, "Canvas/Buttons/Play");
+  eng::ui::click(sim, "Canvas/Levels/Panel/Reset");
+  sim.step(1);
+  ASSERT_TRUE(sim.find("Canvas/Levels/Panel/Confirm/Panel")->activeInHierarchy());
+  EXPECT_EQ(eng::ui::click(sim, "Canvas/Levels/Panel/Grid/Level 2"), nullptr) << "the question covers the menu";
+  eng::ui::click(sim, "Canvas/Levels/Panel/Confirm/Panel/Box/Keep");
+  sim.step(1);
+  EXPECT_FALSE(sim.find("Canvas/Levels/Panel/Confirm/Panel")->activeInHierarchy());
+  EXPECT_EQ(eng::prefs().getInt("HigestLevel", 0), 6) << "Keep keeps";
+
+  eng::ui::click(sim, "Canvas/Levels/Panel/Reset");
+  eng::ui::click(sim, "Canvas/Levels/Panel/Confirm/Panel/Box/Erase");
+  sim.step(2);
+  EXPECT_TRUE(eng::prefs().toJson().empty());
+  EXPECT_EQ(StaticData::HigestLevel, 1);
+  EXPECT_FALSE(sim.find("Canvas/Levels/Panel")->activeInHierarchy()) << "the menu came again";
+  eng::ui::click(sim, "Canvas/Buttons/Play");
+  EXPECT_FALSE(sim.component<eng::Button>("Canvas/Levels/Panel/Grid/Level 2")->interactable);
+  EXPECT_TRUE(sim.component<eng::Button>("Canvas/Levels/Panel/Grid/Level 1")->interactable);
+  StaticData::ResetRunState();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "engine/ui/UiClick.h"
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
+#include "game/missions/TaskController.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/LooseScrin.h"
 #include "game/ui/WinScreen.h"
@@ -143,6 +144,48 @@ TEST_F(Screens, WinningPausesUnlocksAndTheButtonsChangeScenes) {
     EXPECT_EQ(eng::Time::timeScale(), 1.f);
     if (std::string(c.wantScene) != MainConroller::kPlayScene) load();
     EXPECT_FALSE(sim->find(kWin)->activeSelf()) << "a fresh scene starts without the screen";
+  }
+}
+
+// From the mission controller's OnComplete on, as a won mission runs: the reward of the
+// running mission is counted up and paid, and the next scene starts the mission it should.
+TEST_F(Screens, AWonMissionShowsItsRewardAndTheNextSceneRunsTheRightMission) {
+  struct Case {
+    const char* what;
+    int mission, highest;
+    const char* button;
+    int wantHighest, wantMission;
+  };
+  const Case cases[] = {
+      {"mission 1 from a fresh save, then Next", 1, 1, "HUD/WinScreen/Panel/Next", 2, 2},
+      {"the last mission, then Restart: free play", 15, 15, "HUD/WinScreen/Panel/Restart", 15, 0},
+      {"the last mission, then Next: mission 1 again", 15, 15, "HUD/WinScreen/Panel/Next", 15, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StaticData::MissionLevel = c.mission;
+    StaticData::HigestLevel = c.highest;
+    load();
+    TaskController* tasks = controller()->task_controller.get();
+    ASSERT_NE(tasks, nullptr);
+    ASSERT_NE(tasks->Current_task(), nullptr);
+    const int reward = tasks->Current_task()->reward;
+    EXPECT_GT(reward, 0) << "every mission pays";
+    const int gold = StaticData::GoldCurrent;
+    tasks->CompleteMission();
+    EXPECT_EQ(eng::Time::timeScale(), 0.f);
+    EXPECT_EQ(StaticData::HigestLevel, c.wantHighest);
+    EXPECT_EQ(StaticData::GoldCurrent, gold + reward);
+    sim->stepSeconds(2);
+    EXPECT_EQ(amount(), std::to_string(reward)) << "counted up to the mission's reward";
+    eng::ui::click(*sim, c.button);
+    sim->step(1);
+    EXPECT_EQ(StaticData::MissionLevel, c.wantMission);
+    ASSERT_NE(controller(), nullptr);
+    ASSERT_NE(controller()->task_controller->Current_task(), nullptr);
+    EXPECT_EQ(controller()->task_controller->Current_task()->shortDescription,
+              controller()->task_controller->tasks.at(std::size_t(c.wantMission)).shortDescription);
+    EXPECT_FALSE(sim->find(kWin)->activeSelf());
   }
 }
 

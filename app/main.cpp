@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
+#include "engine/platform/Ads.h"
+#include "engine/platform/ScriptedAds.h"
 #include "engine/platform/WebModule.h"
 #if TIDEMAW_DESKTOP
 #include "engine/desktop/Desktop.h"
@@ -35,6 +38,9 @@ constexpr const char* kUsage = R"(Usage: tidemaw [options]
   --record FILE         write the input of this run as a script
   --dump FILE           write the final state as JSON ("-" for standard output)
   --online              let headless runs download (off, so a run repeats exactly)
+  --ads PROVIDER        adverts: house (our own), none or scripted (default: the settings
+                        file's, house; none for --headless and --screenshot runs)
+  --ads-script FILE     how the scripted provider answers (JSON; see engine/platform/ScriptedAds.h)
   --fullscreen          play full screen (F11 or Alt+Enter switches)
   --windowed            play in a window
   --size WxH            window size in points (default: as last time, else 1280x720)
@@ -52,7 +58,7 @@ struct Args {
   long frames = 600;
   double dt = 0.02;
   uint64_t seed = 1;
-  std::string dataDir, content, input, record, dump, logLevel;
+  std::string dataDir, content, input, record, dump, logLevel, ads, adsScript;
   // Desktop front end.
   std::optional<bool> fullscreen;
   int width = 0, height = 0;
@@ -82,6 +88,7 @@ Args parse(int argc, char** argv) {
                                                       {"--content", &a.content}, {"--input", &a.input},
                                                       {"--record", &a.record},   {"--dump", &a.dump},
                                                       {"--log-level", &a.logLevel},
+                                                      {"--ads", &a.ads}, {"--ads-script", &a.adsScript},
                                                       {"--screenshot", &a.screenshot}};
   for (int i = 1; i < argc; ++i) {
     std::string_view flag = argv[i];
@@ -129,6 +136,9 @@ Args parse(int argc, char** argv) {
     }
   }
   if (a.headless && !a.screenshot.empty()) usageError("--screenshot draws a frame; leave out --headless");
+  if (!a.ads.empty() && a.ads != "house" && a.ads != "none" && a.ads != "scripted") usageError("--ads is house, none or scripted");
+  if (!a.adsScript.empty() && a.ads.empty()) a.ads = "scripted";
+  if (!a.adsScript.empty() && a.ads != "scripted") usageError("--ads-script is for --ads scripted");
   return a;
 }
 
@@ -196,6 +206,18 @@ int main(int argc, char** argv) {
     }
     script = std::move(parsed.script);
   }
+  std::string adsScript;
+  if (!args.adsScript.empty()) {
+    std::ifstream in(args.adsScript, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    if (!in || !eng::ScriptedAds::fromJson(text.str(), error)) {
+      std::fprintf(stderr, "tidemaw: %s: %s\n", args.adsScript.c_str(), in ? error.c_str() : "cannot read it");
+      return 1;
+    }
+    adsScript = text.str();
+  }
 
   if (!args.headless) {
 #if TIDEMAW_DESKTOP
@@ -210,6 +232,8 @@ int main(int argc, char** argv) {
     d.height = args.height;
     d.vsync = args.vsync;
     d.online = args.online;
+    d.ads = args.ads;
+    d.adsScript = adsScript;
     d.screenshot = args.screenshot;
     d.frames = args.framesGiven ? args.frames : 60;
     d.dt = args.dt;
@@ -223,6 +247,7 @@ int main(int argc, char** argv) {
   eng::Engine engine(eng::EngineOptions{content, args.dataDir, args.seed, true});
   engine.setInputScript(std::move(script));
   if (!args.online) eng::web().setOffline(true);
+  eng::ads().useProvider(args.ads.empty() ? "none" : args.ads, eng::AdsProviderOptions{0, adsScript});
   if (!args.record.empty()) engine.input().startRecording();
   const std::string sceneName = args.scene.empty() ? firstScene(content) : args.scene;
   std::string error;

@@ -14,6 +14,7 @@
 #include "engine/desktop/Screenshot.h"
 #include "engine/desktop/InputMapper.h"
 #include "engine/desktop/Settings.h"
+#include "engine/platform/Ads.h"
 #include "engine/platform/WebModule.h"
 #include "engine/view/RenderModule.h"
 #include "engine/ui/UiModule.h"
@@ -67,6 +68,8 @@ int runDesktop(DesktopOptions o) {
   defaults.bindings = Bindings::fromFile(Bindings::defaults(), o.content / "input.json");
   Settings settings = shot ? defaults : Settings::load(settingsFile, defaults);
   applyVolumes(engine, settings);
+  AdsProviderOptions adsOptions{settings.adsFailedLoads, o.adsScript};
+  ads().useProvider(!o.ads.empty() ? o.ads : shot ? "none" : settings.adsProvider, adsOptions);
   WindowOptions wo;
   wo.width = o.width > 0 ? o.width : settings.width;
   wo.height = o.height > 0 ? o.height : settings.height;

@@ -20,6 +20,10 @@ struct DesktopOptions {
   int width = 0, height = 0;       // 0: as the player left it, else 1280 x 720
   bool vsync = true;
   bool online = false;             // screenshot runs only; play is always online
+  // Advert provider ("house", "none", "scripted"); empty: the settings file's, and none for a
+  // screenshot run, so that it repeats exactly. The script is the scripted provider's.
+  std::string ads;
+  std::string adsScript;
   // Screenshot run: `frames` frames of `dt` seconds each, then the last one to this file.
   std::string screenshot;
   long frames = 600;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -73,7 +74,8 @@ json Settings::toJson() const {
           {"fullscreen", fullscreen},
           {"vsync", vsync},
           {"resolution", {width, height}},
-          {"bindings", bindings.toJson()}};
+          {"bindings", bindings.toJson()},
+          {"ads", {{"provider", adsProvider}, {"failedLoads", adsFailedLoads}}}};
 }
 
 Settings Settings::fromJson(const json& j, const Settings& defaults, const std::string& where,
@@ -124,6 +126,26 @@ Settings Settings::fromJson(const json& j, const Settings& defaults, const std::
       bool bindingsBad = false;
       s.bindings = Bindings::merged(defaults.bindings, v, where + ": bindings", &bindingsBad);
       bad = bad || bindingsBad;
+    } else if (key == "ads") {
+      if (!v.is_object()) {
+        reject(key, v, "is not an object");
+        continue;
+      }
+      for (const auto& [k, a] : v.items()) {
+        if (k == "provider") {
+          static const char* const kProviders[] = {"house", "none", "scripted"};
+          const bool known = a.is_string() && std::any_of(std::begin(kProviders), std::end(kProviders),
+                                                          [&](const char* p) { return a.get<std::string>() == p; });
+          if (known) s.adsProvider = a.get<std::string>();
+          else reject("ads.provider", a, "is not house, none or scripted");
+        } else if (k == "failedLoads") {
+          if (a.is_number_integer() && a.get<int64_t>() >= -1 && a.get<int64_t>() <= 1000) s.adsFailedLoads = a.get<int>();
+          else reject("ads.failedLoads", a, "is not a whole number from -1 to 1000");
+        } else {
+          bad = true;
+          log::warn(where + ": unknown key \"ads." + k + "\"; dropped");
+        }
+      }
     } else if (key == "version") {
       if (v != kVersion) log::warn(where + ": version " + shortDump(v) + " is not " + std::to_string(kVersion) + "; reading it anyway");
     } else {

@@ -23,6 +23,9 @@ struct Settings {
   int width = 1280;            // windowed size, or the fullscreen mode to ask for
   int height = 720;
   Bindings bindings = Bindings::defaults();
+  // Adverts: "house" (our own, offline), "none" or "scripted"; the command line's --ads wins.
+  std::string adsProvider = "house";
+  int adsFailedLoads = 0;  // house: the first N loads of each kind fail (-1: every one), to try the retries
 
   bool operator==(const Settings&) const = default;
 

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Prefs.h"
+#include "game/ads/VHAdsManager.h"
 #include "game/core/Sounder.h"
 #include "game/core/StaticData.h"
 #include "game/missions/TaskController.h"
@@ -85,7 +86,8 @@ void MainConroller::awake() {
   if (!gold) eng::log::warn(where + " has no gold label");
   UpdateGoldLabel();
 
-  // No ads manager yet: the start advert is not asked for.
+  // One full-screen advert at every play start (the manager drops it when none is ready).
+  if (VHAdsManager::Instance) VHAdsManager::Instance->ShowInterstitial();
   // Last: the tutorial on a start whose store does not hold "TutorialCompleted" = 1 (the
   // stored value, which a progress reset removes, not the flag in memory).
   if (eng::prefs().getInt("TutorialCompleted", 0) != 1) {
@@ -102,7 +104,7 @@ void MainConroller::RewardForKill(NPCBehaviour* sender) {
   StaticData::AddGold(reward);
   if (StaticData::PlayerLevel > levelBefore) {
     if (popup) popup->Show("Level UP!");
-    // An advert for the level-up after the last mission belongs here once the ads manager lands.
+    if (StaticData::MissionLevel == 0 && VHAdsManager::Instance) VHAdsManager::Instance->ShowInterstitial();
   }
   if (Sounder::Instance) Sounder::Instance->Play("event");
   UpdateGoldLabel();
@@ -135,7 +137,7 @@ void MainConroller::WinMission(int reward) {
   StaticData::AddGold(reward);
   StaticData::Save();
   UpdateGoldLabel();
-  // The advert after a win is asked for here once the ads manager lands.
+  if (VHAdsManager::Instance) VHAdsManager::Instance->ShowInterstitial();
 }
 
 void MainConroller::Pause() { eng::Time::setTimeScale(0); }

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "game/ads/VHAdsManager.h"
 #include "game/core/MainConroller.h"
 #include "game/core/Sounder.h"
 #include "game/core/StaticData.h"
@@ -289,7 +290,7 @@ void PlayerController::Death() {
   if (!Has(mc != nullptr, "MainConroller.Instance")) return;
   if (Has(bool(mc->lose_screen), "lose screen (MainConroller.lose_screen)")) mc->lose_screen->setActive(true);
   mc->Pause();
-  // The full-screen advert on losing joins here once the ads manager lands.
+  if (VHAdsManager::Instance) VHAdsManager::Instance->ShowInterstitial();
 }
 
 // ---- needs ----

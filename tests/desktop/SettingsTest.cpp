@@ -59,6 +59,9 @@ TEST(Settings, BadValuesFallBackOneByOne) {
       {"bindings", "{\"axes\": {\"Horizontal\": {\"invert\": \"no\"}}}", "\"no\"", horizontalIsDefault},
       {"bindings", "[1, 2]", "[1,2]", jumpIsDefault},
       {"colour", "\"green\"", "colour", [](auto&) { return true; }},
+      {"ads", "{\"provider\": \"elsewhere\"}", "\"elsewhere\"", [](auto& s) { return s.adsProvider == "house"; }},
+      {"ads", "{\"failedLoads\": -5}", "-5", [](auto& s) { return s.adsFailedLoads == 0; }},
+      {"ads", "\"none\"", "\"none\"", [](auto& s) { return s.adsProvider == "house"; }},
   };
   for (const auto& c : cases) {
     test::TempDir dir;
@@ -86,6 +89,17 @@ TEST(Settings, BadValuesFallBackOneByOne) {
     // The player's file is left as written, to be fixed by hand.
     EXPECT_EQ(slurp(dir.path() / "settings.json"), before) << c.key;
   }
+}
+
+TEST(Settings, TheAdvertProviderAndItsFailedLoadsAreRead) {
+  test::TempDir dir;
+  dir.write("settings.json", R"({"ads": {"provider": "none", "failedLoads": 3}})");
+  eng::Settings::Outcome outcome;
+  const eng::Settings s = eng::Settings::load(dir.path() / "settings.json", eng::Settings{}, &outcome);
+  EXPECT_EQ(outcome, eng::Settings::Outcome::Loaded);
+  EXPECT_EQ(s.adsProvider, "none");
+  EXPECT_EQ(s.adsFailedLoads, 3);
+  EXPECT_EQ(eng::Settings{}.adsProvider, "house") << "our own adverts unless the player says otherwise";
 }
 
 TEST(Settings, FirstRunWritesTheDefaults) {

@@ -133,6 +133,11 @@ TEST(Headless, BadInvocationsTable) {
       {{"--headless", "--dt", "0"}, 2, "--dt is between 0 and 1 second"},
       {{"--headless", "--seed"}, 2, "--seed needs a value"},
       {{"--fly"}, 2, "unknown option \"--fly\""},
+      {{"--headless", "--ads", "elsewhere"}, 2, "--ads is house, none or scripted"},
+      {{"--headless", "--ads", "house", "--ads-script", (dir.path() / "bad-script.json").string()}, 2,
+       "--ads-script is for --ads scripted"},
+      {{"--headless", "--ads-script", (dir.path() / "bad-script.json").string(), "--data-dir", data}, 1,
+       "unknown key \"events\""},
       {{"--help"}, 0, "Usage: tidemaw"},
       {{"--version"}, 0, "tidemaw "},
   };

@@ -147,7 +147,7 @@ bool VHAdsManager::CanShow(Kind kind, const char* what) const {
   else if (kind == Kind::interstitial && eng::Time::unscaledTime() - lastInterstitialEnd_ < minInterstitialInterval) {
     why = "the last one ended too recently";
   }
-  if (why) eng::log::info(std::string("VHAdsManager: no ") + what + " advert: " + why);
+  if (why) eng::log::debug(std::string("VHAdsManager: no ") + what + " advert: " + why);
   return why == nullptr;
 }
 

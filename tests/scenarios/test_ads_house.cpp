@@ -106,7 +106,7 @@ TEST_F(HouseAdverts, AFailingNetworkIsTriedAgainUntilItLoads) {
   sim.reset();
   sim = std::make_unique<eng::Simulation>(eng::SimulationOptions{TIDEMAW_CONTENT_DIR, {}, 1, 0.02f});
   sim->engine().app().setDevelopmentBuild(false);
-  ASSERT_TRUE(eng::ads().useProvider("house", eng::AdsProviderOptions{2}));
+  ASSERT_TRUE(eng::ads().useProvider("house", eng::AdsProviderOptions{2, {}}));
   ASSERT_TRUE(sim->load(MainConroller::kPlayScene));
   sim->stepSeconds(4);
   EXPECT_FALSE(VHAdsManager::IsAvailableRewarded()) << "two failed loads, 3 s apart";

@@ -16,6 +16,7 @@
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
 #include "game/player/PlayerController.h"
+#include "tests/support/Progress.h"
 #include "tests/support/TestKinds.h"
 
 namespace {
@@ -31,6 +32,7 @@ class HouseAdverts : public ::testing::Test {
     sim->engine().app().setDevelopmentBuild(false);
     ASSERT_TRUE(eng::ads().useProvider("house"));
     std::string error;
+    test::completeTutorial();  // straight into the game
     ASSERT_TRUE(sim->load(MainConroller::kPlayScene, &error)) << error;
     player = sim->component<PlayerController>("Player");
     ASSERT_NE(player, nullptr);

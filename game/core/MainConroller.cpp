@@ -10,6 +10,7 @@
 #include "game/ads/VHAdsManager.h"
 #include "game/core/Sounder.h"
 #include "game/core/StaticData.h"
+#include "game/herd/AllyController.h"
 #include "game/missions/TaskController.h"
 #include "game/player/PlayerController.h"
 #include "game/ui/InGamePopup.h"
@@ -25,6 +26,7 @@ TIDEMAW_COMPONENT(MainConroller) {
   d.field("pull", &MainConroller::pull);
   d.field("spawn_controller", &MainConroller::spawn_controller);
   d.field("task_controller", &MainConroller::task_controller);
+  d.field("ally_controller", &MainConroller::ally_controller);
   d.field("popup", &MainConroller::popup);
   d.field("gold", &MainConroller::gold);
   d.field("tutorialObj", &MainConroller::tutorialObj);
@@ -70,7 +72,9 @@ void MainConroller::awake() {
   if (player) player->Init();
   else eng::log::warn(where + " has no player; the player is not started");
 
-  // The herd registry (AllyController.Init) is not in the game yet: its step is left out here.
+  // The herd comes back once the player stands (its babies are made by the player).
+  if (ally_controller) ally_controller->Init();
+  else eng::log::warn(where + " has no herd registry (ally_controller); the herd is not restored");
 
   // The mission: its counting goes onto the spawner's events after the kill reward and the
   // corpse check; the win is listened for only after selection, so a mission counted out

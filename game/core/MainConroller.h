@@ -11,9 +11,10 @@ class TaskController;
 class PopupInfo;
 class NPCBehaviour;
 class WinScreen;
+class AllyController;
 
 // Starts the play scene's logic in a fixed order and offers the scene-level operations that
-// buttons call. Fields for the herd registry and tutorial join as those kinds land.
+// buttons call.
 class MainConroller : public eng::Component {
  public:
   static inline eng::Ref<MainConroller> Instance;
@@ -24,6 +25,7 @@ class MainConroller : public eng::Component {
   eng::Ref<MonoPull> pull;
   eng::Ref<BotController> spawn_controller;
   eng::Ref<TaskController> task_controller;
+  eng::Ref<AllyController> ally_controller;
   eng::Ref<PopupInfo> popup;
   eng::Ref<eng::Text> gold;
   eng::Ref<eng::GameObject> tutorialObj;

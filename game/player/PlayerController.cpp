@@ -12,6 +12,7 @@
 #include "game/core/MainConroller.h"
 #include "game/core/Sounder.h"
 #include "game/core/StaticData.h"
+#include "game/herd/Ally.h"
 #include "game/missions/TaskController.h"
 #include "game/player/CD_Button.h"
 #include "game/player/DamagePopup.h"
@@ -77,10 +78,12 @@ TIDEMAW_COMPONENT(PlayerController) {
   d.method("Dash", &PlayerController::Dash);
   d.method("Eat", &PlayerController::Eat);
   d.method("Death", &PlayerController::Death);
+  d.method("AddAlly", &PlayerController::AddAlly);
   d.routine("cr_EnergyConsume", &PlayerController::cr_EnergyConsume);
   d.routine("cr_HungerConsume", &PlayerController::cr_HungerConsume);
   d.routine("cr_WaterConsume", &PlayerController::cr_WaterConsume);
   d.routine("cr_DashCD", &PlayerController::cr_DashCD);
+  d.routine("cr_AllyPopupInfoTimer", &PlayerController::cr_AllyPopupInfoTimer);
 }
 
 namespace {
@@ -391,7 +394,7 @@ void PlayerController::Interractable_Enter(IInterractable* x) {
   const InterractableRef ref(x);
   if (std::find(linked_ojects.begin(), linked_ojects.end(), ref) == linked_ojects.end()) linked_ojects.push_back(ref);
   if (x->interractale_type() == InterractableType::Food) EatableFound(x);
-  // Crocodiles that can join (Ally) are handled once the herd lands; they are only listed.
+  if (x->interractale_type() == InterractableType::Ally) AllyFound(dynamic_cast<Ally*>(x));
 }
 
 void PlayerController::Interractable_Exit(IInterractable* x) {
@@ -400,7 +403,9 @@ void PlayerController::Interractable_Exit(IInterractable* x) {
   if (x->interractale_type() == InterractableType::Food && !AnyInReach(InterractableType::Food)) {
     ShowButton(btn_eat_image.get(), false);
   }
-  // The companion button follows the Ally entries once the herd lands.
+  if (x->interractale_type() == InterractableType::Ally && !AnyInReach(InterractableType::Ally)) {
+    ShowButton(btn_ally_image.get(), false);
+  }
 }
 
 // A pooled thing switched off in reach gives no exit; it leaves the list here instead, so a
@@ -409,6 +414,7 @@ void PlayerController::DropGone() {
   if (linked_ojects.empty()) return;
   const auto gone = std::erase_if(linked_ojects, [](const InterractableRef& r) { return !r.usable(); });
   if (gone && !AnyInReach(InterractableType::Food)) ShowButton(btn_eat_image.get(), false);
+  if (gone && !AnyInReach(InterractableType::Ally)) ShowButton(btn_ally_image.get(), false);
 }
 
 void PlayerController::EatableFound(IInterractable* sender) {
@@ -465,4 +471,106 @@ void PlayerController::Eat() {
   if (anim) anim->setTrigger("Event");
   // The count includes the thing just eaten; endless water keeps the button whatever is left.
   ShowButton(btn_eat_image.get(), edible.size() > 1 || kind == FoodType::WaterEndless);
+}
+
+// ---- companions and babies ----
+
+namespace {
+constexpr const char* kAllyTooLow = "You must be at lest level {0} to get a new ally";
+constexpr const char* kBreedTooLow = "You must be at lest level {0} to breed";
+// Every place open and taken: no level to name.
+constexpr const char* kHerdFull = "Your herd is full";
+constexpr const char* kNoRoomForBabies = "There is no room for more babies";
+constexpr float kBabyOffset = 5;  // along the world's right axis from the player
+
+std::string WithLevel(const char* text, int level) {
+  std::string s = text;
+  s.replace(s.find("{0}"), 3, std::to_string(level));
+  return s;
+}
+}  // namespace
+
+void PlayerController::ShowAllyRefusal(const std::string& text) {
+  if (!ally_info_popup_enable) return;
+  MainConroller* mc = MainConroller::Instance.get();
+  if (Has(mc && mc->popup, "popup (MainConroller.popup)")) mc->popup->Show(text);
+  startRoutine("cr_AllyPopupInfoTimer");
+}
+
+void PlayerController::AllyFound(Ally* ally) {
+  if (!ally || !StaticData::ally_info) return;
+  const InterractableRef ref(ally);
+  const auto it = std::find(linked_ojects.begin(), linked_ojects.end(), ref);
+  if (it == linked_ojects.end() || !it->usable()) return;
+  const AllyInfo& info = *StaticData::ally_info;
+  if (ally->ally) {
+    if (ally->child_flag) return;  // a baby, or a companion that has bred
+    if (info.ChildAllowed()) {
+      if (!Has(bool(btn_ally_image), "btn_ally_image")) return;
+      btn_ally_image->sprite = baby_spr;
+      ShowButton(btn_ally_image.get(), true);
+      return;
+    }
+    const int next = info.NextChildLevel();
+    ShowAllyRefusal(next < 0 ? std::string(kNoRoomForBabies) : WithLevel(kBreedTooLow, next));
+    return;
+  }
+  if (info.AllyAllowed()) {
+    if (!Has(bool(btn_ally_image), "btn_ally_image")) return;
+    btn_ally_image->sprite = ally_spr;
+    ShowButton(btn_ally_image.get(), true);
+    return;
+  }
+  const int next = info.NextAllyLevel();
+  ShowAllyRefusal(next < 0 ? std::string(kHerdFull) : WithLevel(kAllyTooLow, next));
+}
+
+eng::Routine PlayerController::cr_AllyPopupInfoTimer() {
+  ally_info_popup_enable = false;
+  co_await eng::WaitSeconds{ally_info_popup_delay};
+  ally_info_popup_enable = true;
+}
+
+void PlayerController::AddAlly() {
+  // The crocodile that came into reach earliest and is still there and switched on.
+  Ally* it = nullptr;
+  for (const InterractableRef& r : linked_ojects) {
+    if (r.usable() && r.get()->interractale_type() == InterractableType::Ally) {
+      it = dynamic_cast<Ally*>(r.get());
+      if (it) break;
+    }
+  }
+  ShowButton(btn_ally_image.get(), false);
+  if (!it || !StaticData::ally_info) return;
+  AllyInfo& info = *StaticData::ally_info;
+  if (it->ally) {
+    if (!MakeBaby(it)) return;
+    info.ChildCount(info.ChildCount() + 1);
+  } else {
+    it->AddToHerd();
+    info.AllyCount(info.AllyCount() + 1);
+  }
+}
+
+Ally* PlayerController::MakeBaby(Ally* parent) {
+  if (!parent) return nullptr;
+  parent->child_flag = true;
+  if (!parent->baby_template) {
+    eng::log::warn(parent->gameObject()->path() + ": Ally.baby_template is not set; no baby is made");
+    return nullptr;
+  }
+  const eng::vec3 at = position() + eng::vec3(kBabyOffset, 0, 0);
+  eng::GameObject* go = eng::instantiate(parent->baby_template, at, parent->transform().rotation(), parent->gameObject()->parent());
+  if (!go) return nullptr;
+  go->transform().setLocalScale(go->transform().localScale() * 0.5f);
+  go->setName("Child");
+  Ally* baby = go->getComponent<Ally>();
+  if (!baby) {
+    eng::log::warn(parent->gameObject()->path() + ": its baby_template has no Ally; the copy stays a plain object");
+    return nullptr;
+  }
+  baby->AddToHerd();
+  baby->child_flag = true;
+  baby->PlaceAt(at, parent->transform().rotation());
+  return baby;
 }

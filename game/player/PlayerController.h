@@ -26,6 +26,7 @@ class DamagePopup;
 class Indicator;
 class CD_Button;
 class TaskController;
+class Ally;
 
 // The player crocodile: joystick turning and movement, jump, bite, dash, damage and death,
 // the drain of its needs and the things in its reach.
@@ -112,7 +113,14 @@ class PlayerController : public eng::Component {
   void OnCorpse(NPCBehaviour* animal);
   void Eat();
 
+  // Companions and babies: the companion button, taming and breeding.
+  void AllyFound(Ally* ally);
+  void AddAlly();
+  Ally* MakeBaby(Ally* parent);
+  eng::Routine cr_AllyPopupInfoTimer();
+
  private:
+  void ShowAllyRefusal(const std::string& text);
   void StartNeeds();
   void DropGone();
   void ShowButton(eng::Image* img, bool on);

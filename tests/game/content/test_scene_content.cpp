@@ -23,6 +23,8 @@
 #include "tests/support/Progress.h"
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
+#include "game/herd/Ally.h"
+#include "game/herd/AllyController.h"
 #include "game/player/DamagePopup.h"
 #include "game/player/Indicator.h"
 #include "game/player/PlayerController.h"
@@ -50,6 +52,7 @@ const std::set<std::string> kMayBeEmpty = {
     "Image.sprite",                  // none: a plain colour
     "Vegetation.farModel",           // none: the near model all the way
     "Model.model",                   // a missing model fails the load itself
+    "Ally.enemy",                    "Ally.target",  // set in play
 };
 
 // Every object of the scene file, switched on or not (pool templates are off); the sound
@@ -219,6 +222,11 @@ const Needs kAnimal = {
     {}};
 const Needs kCrocodile = {
     {{"Speed", P::Float}, {"Moving", P::Bool}, {"Attack", P::Trigger}, {"Event", P::Trigger}}, {"Jump", "Attack1"}, {}, {}};
+const Needs kCompanion = {
+    {{"Agrro", P::Bool}, {"AttackEnable", P::Trigger}, {"InterractRange", P::Bool}, {"Moving", P::Bool}, {"Speed", P::Float}},
+    {"Idle", "Walk", "Attack"},
+    {"NPCAttackSMB"},
+    {}};
 const Needs kStatBar = {{{"LOW", P::Bool}}, {}, {}, {}};
 const Needs kFlash = {{}, {"Flash"}, {}, {"AE_Hide"}};
 const Needs kWinScreen = {{}, {"WinScreen"}, {}, {"AE_ShowMoney"}};
@@ -267,6 +275,40 @@ TEST_F(SceneContent, PoolHasATemplateForEveryKeyTheSceneAsksFor) {
       if (!kinds.count(key)) fault(zone->gameObject()->path(), "puts out \"" + key + "\", which the pool lacks");
     }
   }
+  EXPECT_TRUE(faults.empty()) << report();
+}
+
+// Six wild crocodiles to take, each a whole companion with a baby template that is one too.
+TEST_F(SceneContent, HerdCandidatesAndTheirBabiesAreWhole) {
+  load(MainConroller::kPlayScene);
+  auto* registry = sim->scene().findComponent<AllyController>(true);
+  ASSERT_NE(registry, nullptr);
+  EXPECT_GE(registry->allies.size(), 6u);
+  auto check = [&](Ally* a, const std::string& where) {
+    checkController(where, a->anim.get(), kCompanion);
+    if (!a->anim_event || !a->anim || a->anim_event->gameObject() != a->anim->gameObject())
+      fault(where, "has no relay on its animator's object: its bites would not land");
+    if (a->gameObject()->layer() != eng::LayerMask::nameToLayer("Ally")) fault(where, "is not on the Ally layer");
+    if (a->move_speed <= 0 || a->follow_range_sqr <= a->attack_range_sqr) fault(where, "cannot follow");
+  };
+  for (const auto& ref : registry->allies) {
+    if (!ref) {
+      fault(registry->gameObject()->path(), "lists an empty candidate");
+      continue;
+    }
+    check(ref.get(), ref->gameObject()->path());
+    if (!ref->baby_template) {
+      fault(ref->gameObject()->path(), "has no baby_template");
+      continue;
+    }
+    eng::GameObject* baby = eng::instantiate(ref->baby_template);
+    if (auto* b = baby->getComponent<Ally>()) check(b, "baby of " + ref->gameObject()->path());
+    else fault(ref->gameObject()->path(), "its baby_template has no Ally");
+    sim->scene().destroy(baby);
+  }
+  auto* player = sim->component<PlayerController>("Player");
+  ASSERT_NE(player, nullptr);
+  if (!player->btn_ally_image || !player->ally_spr || !player->baby_spr) fault("Player", "the companion button or its pictures are missing");
   EXPECT_TRUE(faults.empty()) << report();
 }
 

@@ -24,8 +24,9 @@ namespace {
 // The controller comes first, as in the game: it starts the others before they wake.
 constexpr const char* kPlayScene = R"({ "objects": [
   { "name": "Game", "components": [ { "type": "MainConroller", "player": "Player", "pull": "Pool",
-      "spawn_controller": "Spawner", "task_controller": "Missions", "popup": "Canvas/Message",
-      "gold": "Canvas/Gold", "lose_screen": "Canvas/Lose" } ] },
+      "spawn_controller": "Spawner", "task_controller": "Missions", "ally_controller": "Herd",
+      "popup": "Canvas/Message", "gold": "Canvas/Gold", "lose_screen": "Canvas/Lose" } ] },
+  { "name": "Herd", "components": [ { "type": "AllyController" } ] },
   { "name": "Sounder", "components": [ { "type": "Sounder" } ] },
   { "name": "Pool", "components": [ { "type": "MonoPull" } ], "children": [
     { "name": "Popup", "children": [
@@ -130,12 +131,13 @@ TEST_F(PlayScene, MissingReferencesAreNamedAndTheRestStillRuns) {
   for (const auto& l : logs_.lines()) {
     if (l.find("Game: MainConroller has no") != std::string::npos) guards.push_back(l);
   }
-  ASSERT_EQ(guards.size(), 5u) << logs_.joined();
+  ASSERT_EQ(guards.size(), 6u) << logs_.joined();
   EXPECT_NE(guards[0].find("pool"), std::string::npos);
   EXPECT_NE(guards[1].find("spawner"), std::string::npos);
   EXPECT_NE(guards[2].find("player"), std::string::npos);
-  EXPECT_NE(guards[3].find("mission controller"), std::string::npos);
-  EXPECT_NE(guards[4].find("tutorial"), std::string::npos) << "a first start";
+  EXPECT_NE(guards[3].find("herd registry"), std::string::npos);
+  EXPECT_NE(guards[4].find("mission controller"), std::string::npos);
+  EXPECT_NE(guards[5].find("tutorial"), std::string::npos) << "a first start";
 
   // A kill and a win with nothing to show them on still pay.
   mc->RewardForKill(animal(30));

@@ -80,13 +80,13 @@ TEST_F(HouseAdverts, TheRewardedAdvertFromTheLoseScreenPaysGoldWhenItsCountEnds)
   sim->stepSeconds(3.1);
   eng::ui::click(*sim, "HouseAdvert/Card/Close");  // the button goes with the advert
   sim->stepSeconds(1);
-  auto* earn = sim->component<eng::Button>("HUD/LoseScreen/Earn");
+  auto* earn = sim->component<eng::Button>("HUD/LoseScreen/EarnSlot/Earn");
   ASSERT_NE(earn, nullptr);
   ASSERT_TRUE(earn->interactable);
-  EXPECT_EQ(sim->component<eng::Text>("HUD/LoseScreen/Earn/Amount")->text, "50");
+  EXPECT_EQ(sim->component<eng::Text>("HUD/LoseScreen/EarnSlot/Earn/Amount")->text, "50");
   const int gold = StaticData::GoldCurrent;
 
-  ASSERT_NE(eng::ui::click(*sim, "HUD/LoseScreen/Earn"), nullptr);
+  ASSERT_NE(eng::ui::click(*sim, "HUD/LoseScreen/EarnSlot/Earn"), nullptr);
   sim->step(1);
   ASSERT_NE(advert(), nullptr);
   EXPECT_EQ(sim->component<eng::Text>("HouseAdvert/Card/Countdown")->text, "Reward in 5");
@@ -115,6 +115,29 @@ TEST_F(HouseAdverts, AFailingNetworkIsTriedAgainUntilItLoads) {
   sim->stepSeconds(4.5);
   EXPECT_TRUE(VHAdsManager::IsAvailableRewarded());
   EXPECT_TRUE(VHAdsManager::IsAvailableInterstitial());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HouseAdverts, AMissionWonShowsAnAdvertOverTheWinScreenWhichStaysPausedAndOffersGold) {
+  MainConroller::Instance->WinMission(40);
+  sim->step(2);
+  ASSERT_TRUE(sim->find("HUD/WinScreen")->activeInHierarchy());
+  ASSERT_NE(advert(), nullptr);
+  EXPECT_EQ(volume(), 0.f);
+  sim->stepSeconds(3.1);
+  eng::ui::click(*sim, "HouseAdvert/Card/Close");
+  sim->step(2);
+  EXPECT_EQ(advert(), nullptr);
+  EXPECT_TRUE(sim->find("HUD/WinScreen")->activeInHierarchy());
+  EXPECT_EQ(eng::Time::timeScale(), 0.f);
+  EXPECT_EQ(volume(), 1.f);
+  sim->stepSeconds(1);
+  auto* earn = sim->component<eng::Button>("HUD/WinScreen/Panel/EarnSlot/Earn");
+  ASSERT_NE(earn, nullptr);
+  EXPECT_TRUE(earn->interactable);
 }
 
 }  // namespace

@@ -134,6 +134,11 @@ TEST_F(Screens, WinningPausesUnlocksAndTheButtonsChangeScenes) {
     EXPECT_EQ(StaticData::HigestLevel, 2);
     EXPECT_EQ(StaticData::GoldCurrent, gold + 40);
     EXPECT_EQ(eng::Time::timeScale(), 0.f);
+    // A press still meant for the game as the screen comes in is not taken.
+    sim->step(10);
+    eng::ui::click(*sim, c.button);
+    sim->step(1);
+    EXPECT_TRUE(sim->find(kWin)->activeInHierarchy()) << "the buttons wait for the entrance";
     sim->stepSeconds(2);  // real seconds: frames go on while paused
     EXPECT_EQ(amount(), "40");
     EXPECT_TRUE(sim->find(kWin)->activeInHierarchy());

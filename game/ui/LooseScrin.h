@@ -16,7 +16,7 @@ class LooseScrin : public eng::Component {
   std::string hunger_hint = "Hunger wore you down. Eat meat and the animals you kill.";
   std::string thirst_hint = "Thirst wore you down. Drink at the water holes and barrels.";
   std::string needs_hint = "Hunger and thirst wore you down. Eat and drink before they run out.";
-  std::string killed_hint = "Killed by {animal}. Pick fights you can win, and upgrade your health.";
+  std::string killed_hint = "Killed by {animal}. Pick your fights and upgrade your health.";
 
   void onEnable() override;
 

@@ -47,6 +47,7 @@ constexpr const char* kUsage = R"(Usage: tidemaw [options]
   --no-vsync            do not wait for the display's refresh
   --screenshot FILE     render --frames frames of --dt seconds, write the last one as PNG
   --log-level LEVEL     debug, info, warn or error (default warn on the terminal)
+  --dev                 developer tools (the debug panel); a development build only
   --help                show this help
   --version             show the version
 )";
@@ -54,6 +55,7 @@ constexpr const char* kUsage = R"(Usage: tidemaw [options]
 struct Args {
   bool headless = false;
   bool online = false;
+  bool dev = false;
   std::string scene;
   long frames = 600;
   double dt = 0.02;
@@ -106,6 +108,10 @@ Args parse(int argc, char** argv) {
       a.headless = true;
     } else if (flag == "--online") {
       a.online = true;
+    } else if (flag == "--dev") {
+      // Release builds leave the tools out; saying so beats a run without them.
+      if (!TIDEMAW_DEVELOPMENT) usageError("--dev needs a development build (cmake -DTIDEMAW_DEVELOPMENT=ON)");
+      a.dev = true;
     } else if (auto it = strings.find(flag); it != strings.end()) {
       *it->second = std::string(value());
       if (it->second->empty()) usageError(std::string(flag) + " needs a value");
@@ -234,6 +240,7 @@ int main(int argc, char** argv) {
     d.online = args.online;
     d.ads = args.ads;
     d.adsScript = adsScript;
+    d.developmentTools = args.dev;
     d.screenshot = args.screenshot;
     d.frames = args.framesGiven ? args.frames : 60;
     d.dt = args.dt;
@@ -246,6 +253,7 @@ int main(int argc, char** argv) {
 
   eng::Engine engine(eng::EngineOptions{content, args.dataDir, args.seed, true});
   engine.setInputScript(std::move(script));
+  engine.app().setDevelopmentTools(args.dev);
   if (!args.online) eng::web().setOffline(true);
   eng::ads().useProvider(args.ads.empty() ? "none" : args.ads, eng::AdsProviderOptions{0, adsScript});
   if (!args.record.empty()) engine.input().startRecording();

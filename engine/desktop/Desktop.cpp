@@ -59,6 +59,10 @@ int runDesktop(DesktopOptions o) {
   Engine engine(EngineOptions{o.content, o.dataDir, o.seed, true, shot});
   if (shot && !o.online) web().setOffline(true);
   engine.setInputScript(std::move(o.script));
+  if (o.developmentTools && !engine.app().setDevelopmentTools(true)) {
+    log::error("--dev: this is a release build; its developer tools are not built in");
+    return 2;
+  }
 
   // Window, vsync and bindings come from the settings file; the command line wins for a run.
   const std::filesystem::path settingsFile = Settings::fileIn(engine.paths());

@@ -24,6 +24,7 @@ struct DesktopOptions {
   // screenshot run, so that it repeats exactly. The script is the scripted provider's.
   std::string ads;
   std::string adsScript;
+  bool developmentTools = false;   // --dev: debug panels (a development build only)
   // Screenshot run: `frames` frames of `dt` seconds each, then the last one to this file.
   std::string screenshot;
   long frames = 600;

@@ -27,6 +27,14 @@ class Application {
 
   bool isDevelopmentBuild() const { return development_; }
   void setDevelopmentBuild(bool development) { development_ = development; }
+  // Debug panels and other developer tools for this run (the --dev flag). Only a development
+  // build has them: a release build refuses (false) and they stay off.
+  bool developmentTools() const { return development_ && devTools_; }
+  bool setDevelopmentTools(bool on) {
+    if (on && !development_) return false;
+    devTools_ = on;
+    return true;
+  }
 
   // Why the address may not be opened, or nothing when it may: http/https with a host only.
   static std::optional<std::string> urlRejection(std::string_view url);
@@ -46,6 +54,7 @@ class Application {
 
   std::string identifier_ = "com.tidemawgames.tidemaw";
   bool development_;
+  bool devTools_ = false;
   std::string openCommand_ = "xdg-open";
   std::vector<pid_t> children_;
   bool quitRequested_ = false;

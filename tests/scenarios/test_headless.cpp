@@ -111,6 +111,17 @@ TEST(Headless, ARecordingReplaysToTheSameState) {
   EXPECT_EQ(slurp(dir.path() / "played.json"), slurp(dir.path() / "replayed.json"));
 }
 
+TEST(Headless, TheDevFlagIsForADevelopmentBuildOnly) {
+  test::TempDir dir;
+  const RunResult r = run({"--headless", "--dev", "--scene", "example", "--frames", "2", "--data-dir", dir.path().string()});
+  if (TIDEMAW_DEVELOPMENT) {
+    EXPECT_EQ(r.status, 0) << r.err;
+  } else {
+    EXPECT_EQ(r.status, 2) << "a release build refuses it";
+    EXPECT_NE(r.err.find("--dev needs a development build"), std::string::npos) << r.err;
+  }
+}
+
 TEST(Headless, BadInvocationsTable) {
   test::TempDir dir;
   dir.write("content/scenes/broken.json", "{ \"objects\": [ { \"name\": \"A\",\n \"components\": [ { \"type\": \"Nope\" } ] } ] }");

@@ -24,14 +24,16 @@ struct PlayRun {
   std::string error;
 
   // `progress` edits the saved progress before the scene starts; by default the tutorial
-  // counts as done, so the game runs at once.
-  explicit PlayRun(const std::function<void()>& progress = {}, bool tutorialDone = true) {
+  // counts as done, so the game runs at once. `devTools`: a development build run with --dev.
+  explicit PlayRun(const std::function<void()>& progress = {}, bool tutorialDone = true, bool devTools = false) {
     StaticData::ResetRunState();
     eng::SimulationOptions o;
     o.content = TIDEMAW_CONTENT_DIR;
     o.seed = 1;
     o.dt = 0.02f;
     sim = std::make_unique<eng::Simulation>(o);
+    sim->engine().app().setDevelopmentBuild(devTools);
+    sim->engine().app().setDevelopmentTools(devTools);
     StaticData::Init();
     StaticData::TutorialCompleted = tutorialDone;
     if (progress) progress();

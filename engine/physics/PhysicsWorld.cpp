@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -498,15 +499,22 @@ void World::syncBodyIn(BodySlot& b, float dt) {
     if (!b.kinematic) {
       body.setInterpolationWorldTransform(to);
       body.activate(true);
+      // A move that sinks the body's centre into a bank would be resolved downwards, through
+      // the surface: it climbs instead.
+      keepAboveTerrain(b);
     }
     // A step recomputes the bounds of every active body (a moved one is: dynamic ones are
     // woken here, kinematic ones never rest) before it looks for pairs; only queries
     // between steps need them now.
     if (body.isInWorld() && !stepping_) bt_->world.updateSingleAabb(&body);
   }
-  b.pos = p;
+  b.pos = moved ? gl(body.getWorldTransform().getOrigin()) : p;
   b.rot = q;
   b.version = version;
+  if (b.pos != p) {
+    rb.transform().setPosition(b.pos);
+    b.version = rb.transform().worldVersion();
+  }
   if (!b.kinematic) {
     if (rb.velocity != b.vel && finite(rb.velocity)) {
       body.setLinearVelocity(bt(rb.velocity));
@@ -559,6 +567,12 @@ void World::syncIn(float dt) {
     }
   }
   flush();
+  terrains_.clear();
+  for (auto& s : colliders_) {
+    if (s->collider && s->inWorld && !s->trigger && s->desc.type == ShapeType::Terrain) {
+      terrains_.push_back(static_cast<const TerrainCollider*>(s->collider));
+    }
+  }
   for (auto& b : bodies_) {
     if (b->rb && b->body) syncBodyIn(*b, dt);
   }
@@ -574,6 +588,9 @@ void World::syncOut() {
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
     if (!b.kinematic && body.isActive()) {
+      // The last resort against tunnelling: whatever got a body under the ground, it is put
+      // back on it rather than left falling for ever.
+      keepAboveTerrain(b);
       Transform& t = rb.transform();
       const btTransform& w = body.getWorldTransform();
       t.setPosition(gl(w.getOrigin()));
@@ -587,6 +604,34 @@ void World::syncOut() {
     rb.velocity = b.vel = gl(body.getLinearVelocity());
     rb.angularVelocity = b.angVel = gl(body.getAngularVelocity());
   }
+}
+
+bool World::keepAboveTerrain(BodySlot& b) {
+  if (terrains_.empty() || b.children.empty()) return false;
+  btRigidBody& body = *b.body;
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
+  const vec3 centre = gl((lo + hi) * 0.5f);
+  float surface = -std::numeric_limits<float>::infinity();
+  for (const TerrainCollider* t : terrains_) {
+    if (t->covers(centre)) surface = std::max(surface, t->heightAt(centre));
+  }
+  // A resting body's centre is above the surface by at least its smallest half size.
+  if (!(centre.y < surface)) return false;
+  // Wholly under it, it went through, which only a fault does (a bank dug into is not one).
+  if (hi.y() < surface && !b.warnedUnderground) {
+    b.warnedUnderground = true;
+    log::warn(where(*b.rb) + ": found under the terrain at (" + std::to_string(centre.x) + ", " +
+              std::to_string(centre.y) + ", " + std::to_string(centre.z) + "); put back on it");
+  }
+  btTransform moved = body.getWorldTransform();
+  moved.setOrigin(moved.getOrigin() + btVector3(0, surface - lo.y(), 0));
+  body.setWorldTransform(moved);
+  body.setInterpolationWorldTransform(moved);
+  btVector3 v = body.getLinearVelocity();
+  if (v.y() < 0) body.setLinearVelocity(btVector3(v.x(), 0, v.z()));
+  if (body.isInWorld() && !stepping_) bt_->world.updateSingleAabb(&body);
+  return true;
 }
 
 void World::syncTransforms() {

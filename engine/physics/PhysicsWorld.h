@@ -14,6 +14,7 @@
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/TerrainCollider.h"
 
 namespace eng::detail {
 
@@ -106,6 +107,7 @@ struct BodySlot {
   bool kinematic = false;   // as simulated (a concave part makes it kinematic)
   bool kinematicFlag = false;
   bool warnedConcave = false;
+  bool warnedUnderground = false;
   // Values last exchanged with the Rigidbody, to notice what code changed.
   vec3 pos{0, 0, 0};
   quat rot{1, 0, 0, 0};
@@ -201,6 +203,9 @@ class World {
   void syncStaticIn(ColliderSlot& s);
   void placeObject(ColliderSlot& s);
   void syncOut();
+  // Lifts a dynamic body whose centre is under a terrain's surface back onto it (one log line
+  // per body if all of it was under); true if it did.
+  bool keepAboveTerrain(BodySlot& b);
   void gatherTriggers();
   void gatherCollisions();
   void describe(const Touch* first, const Touch* last, Collision& out) const;
@@ -221,6 +226,7 @@ class World {
   // What the next flush builds: each slot at most once (its dirty flag says it is queued).
   std::vector<ColliderSlot*> pendingColliders_;
   std::vector<BodySlot*> pendingBodies_;
+  std::vector<const TerrainCollider*> terrains_;  // live terrain colliders, found each syncIn
   // Removed slots still in the lists above; they go in one sweep once they are many, so a
   // run of removals (a scene's teardown) costs one pass, not one each.
   std::size_t deadSlots_ = 0;

@@ -33,6 +33,14 @@ float TerrainCollider::heightAt(vec3 p) const {
   return (t.position() + t.rotation() * (vec3(local.x, h, local.z) + center * scale)).y;
 }
 
+bool TerrainCollider::covers(vec3 p) const {
+  const Transform& t = transform();
+  const vec3 scale = glm::abs(t.lossyScale());
+  const vec3 extent = size * scale;
+  const vec3 local = glm::inverse(t.rotation()) * (p - t.position()) - center * scale;
+  return local.x >= 0 && local.x <= extent.x && local.z >= 0 && local.z <= extent.z;
+}
+
 ShapeDesc TerrainCollider::shapeDesc() const {
   const TerrainSamples s = samples();
   ShapeDesc d;

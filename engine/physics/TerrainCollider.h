@@ -22,6 +22,8 @@ class TerrainCollider : public Collider {
   // World height of the surface straight under (or over) a world point; the terrain's
   // rotation about X and Z is not taken into account.
   float heightAt(vec3 worldPoint) const;
+  // Whether a world point lies over (or under) the terrain's extent.
+  bool covers(vec3 worldPoint) const;
   // Call after editing the inline samples in place.
   void markChanged() { ++version_; }
 

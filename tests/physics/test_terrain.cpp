@@ -4,6 +4,10 @@
 
 #include <cmath>
 #include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/Log.h"
 
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Physics.h"
@@ -110,4 +114,35 @@ TEST(Terrain, BadTerrainFileFailsTheLoadWithOneMessage) {
   std::string error;
   EXPECT_FALSE(lab.sim().load("broken", &error));
   EXPECT_NE(error.find("expected 9 heights (columns x rows), got 2"), std::string::npos) << error;
+}
+
+// Whatever gets a body under the ground (made there, or moved there by code), it is put back
+// on the surface with one log line, and does not fall for ever.
+TEST(Terrain, ABodyFoundUnderTheGroundIsPutBackOnIt) {
+  for (const bool madeUnder : {true, false}) {
+    SCOPED_TRACE(madeUnder ? "made under the ground" : "moved under the ground");
+    test::PhysicsLab lab;
+    lab.dir().write("terrain/shelves.json", shelves());
+    lab.loadScene("terrain", kScene);
+    auto* ground = lab.sim().component<eng::TerrainCollider>("Ground");
+    std::vector<std::string> lines;
+    eng::log::Sink old = eng::log::setSink([&](eng::LogLevel, std::string_view l) { lines.emplace_back(l); });
+    eng::GameObject* go = lab.make("Croc", {-13, madeUnder ? -30.f : 3.f, 0}, "Body");
+    auto* rb = lab.add<eng::Rigidbody>(go);
+    rb->setFreezeRotation(true);
+    auto* cap = lab.add<eng::CapsuleCollider>(go);
+    cap->radius = 0.3f;
+    cap->height = 3.4f;
+    cap->direction = eng::CapsuleAxis::Z;
+    lab.steps(50);
+    for (int i = 0; i < 3 && !madeUnder; ++i) {
+      go->transform().setPosition({-13, -30, 0});
+      lab.steps(30);
+    }
+    eng::log::setSink(old);
+    const eng::vec3 p = go->transform().position();
+    EXPECT_NEAR(p.y, ground->heightAt(p), 0.4f);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Croc: Rigidbody: found under the terrain"), std::string::npos) << lines[0];
+  }
 }

@@ -20,6 +20,7 @@
 #include "engine/platform/ScriptedAds.h"
 #include "engine/platform/WebModule.h"
 #if TIDEMAW_DESKTOP
+#include "engine/desktop/Bindings.h"
 #include "engine/desktop/Desktop.h"
 #endif
 
@@ -149,7 +150,7 @@ Args parse(int argc, char** argv) {
 }
 
 bool writeDump(const std::string& target, const eng::Json& state) {
-  const std::string text = state.dump(1) + "\n";
+  const std::string text = eng::dumpText(state);
   if (target == "-") {
     std::fwrite(text.data(), 1, text.size(), stdout);
     return true;
@@ -207,10 +208,18 @@ int main(int argc, char** argv) {
   if (!args.input.empty()) {
     auto parsed = eng::InputScript::load(args.input);
     if (!parsed) {
-      std::fprintf(stderr, "tidemaw: %s\n", parsed.error.c_str());
+      std::fprintf(stderr, "tidemaw: %s\n", eng::log::printable(parsed.error, eng::log::kMaxLineBytes).c_str());
       return 1;
     }
     script = std::move(parsed.script);
+#if TIDEMAW_DESKTOP
+    // The names the game's bindings give, and the mouse's own axes.
+    const eng::Bindings bindings = eng::Bindings::fromFile(eng::Bindings::defaults(), content / "input.json");
+    std::vector<std::string> axes = {"Mouse X", "Mouse Y", "Mouse ScrollWheel"}, buttons;
+    for (const auto& [name, a] : bindings.axes) axes.push_back(name);
+    for (const auto& [name, b] : bindings.buttons) buttons.push_back(name);
+    script->warnUnknownNames(axes, buttons, args.input);
+#endif
   }
   std::string adsScript;
   if (!args.adsScript.empty()) {
@@ -260,7 +269,8 @@ int main(int argc, char** argv) {
   const std::string sceneName = args.scene.empty() ? firstScene(content) : args.scene;
   std::string error;
   if (!engine.loadScene(sceneName, &error)) {
-    std::fprintf(stderr, "tidemaw: %s\n", error.c_str());
+    // The engine has logged it; say it here only when its log does not reach the terminal.
+    if (eng::log::stderrLevel() > eng::LogLevel::Error) std::fprintf(stderr, "tidemaw: %s\n", eng::log::printable(error, eng::log::kMaxLineBytes).c_str());
     return 1;
   }
   for (long i = 0; i < args.frames && !engine.app().quitRequested(); ++i) engine.frame(float(args.dt));

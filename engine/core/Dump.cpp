@@ -47,4 +47,6 @@ Json dumpState(Engine& engine) {
               {"prefs", engine.prefs().toJson()}};
 }
 
+std::string dumpText(const Json& state) { return state.dump(1, ' ', false, Json::error_handler_t::replace) + "\n"; }
+
 }  // namespace eng

@@ -12,5 +12,8 @@ class Component;
 Json dumpState(Engine& engine);
 Json dumpObject(const GameObject& go);
 Json dumpComponent(const Component& c);
+// The dump as the runner writes it. Text fields hold whatever a download or code put there;
+// bytes that are not UTF-8 are written as U+FFFD instead of failing the whole dump.
+std::string dumpText(const Json& state);
 
 }  // namespace eng

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/core/Log.h"
+
 namespace eng {
 
 using nlohmann::json;
@@ -144,6 +146,83 @@ int jsonLineOf(std::string_view text, std::string_view pointer) {
   return finder.line();
 }
 
+namespace {
+// Finds where a failure the DOM parser reports without a position (a number too big for a
+// double) happens: the SAX parser passes the position of each failure.
+struct FailureFinder : nlohmann::json_sax<json> {
+  std::size_t at = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    at = position;
+    return false;
+  }
+};
+
+// The library's reason without its "[json.exception...]" tag and its own position words,
+// quoted input capped and escaped.
+std::string reasonOf(const std::string& what) {
+  std::string r = what;
+  if (const std::size_t tag = r.find("] "); tag != std::string::npos) r.erase(0, tag + 2);
+  if (r.rfind("parse error", 0) == 0) {
+    if (const std::size_t colon = r.find(": "); colon != std::string::npos) r.erase(0, colon + 2);
+  }
+  return log::printable(r, 200);
+}
+}  // namespace
+
+std::optional<int64_t> jsonInteger(const json& j) {
+  if (j.is_number_unsigned()) {
+    const auto u = j.get<uint64_t>();
+    if (u > uint64_t(INT64_MAX)) return std::nullopt;
+    return int64_t(u);
+  }
+  if (j.is_number_integer()) return j.get<int64_t>();
+  return std::nullopt;
+}
+
+bool parseJson(std::string_view text, json& out, std::string& error, bool comments, int maxDepth) {
+  // The parser stops at a NUL as at the end of the text; JSON never holds a raw one.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    error = std::to_string(lineAt(text, nul)) + ": bad JSON: a NUL byte (the text is damaged or not JSON)";
+    return false;
+  }
+  bool tooDeep = false;
+  try {
+    out = json::parse(
+        text,
+        [&](int depth, json::parse_event_t, json&) {
+          if (depth > maxDepth) tooDeep = true;
+          return !tooDeep;
+        },
+        true, comments);
+  } catch (const json::parse_error& e) {
+    error = std::to_string(lineAt(text, e.byte > 0 ? e.byte - 1 : 0)) + ": bad JSON: " + reasonOf(e.what());
+    return false;
+  } catch (const json::exception& e) {
+    FailureFinder finder;
+    json::sax_parse(text, &finder, json::input_format_t::json, true, comments);
+    error = std::to_string(lineAt(text, finder.at > 0 ? finder.at - 1 : 0)) + ": bad JSON: " + reasonOf(e.what());
+    return false;
+  }
+  if (tooDeep) {
+    out = json();
+    error = "1: bad JSON: nested deeper than " + std::to_string(maxDepth) + " levels";
+    return false;
+  }
+  return true;
+}
+
 bool readJsonFile(const std::filesystem::path& file, json& out, std::string& error, std::string* textOut) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
@@ -153,14 +232,8 @@ bool readJsonFile(const std::filesystem::path& file, json& out, std::string& err
   std::stringstream buf;
   buf << in.rdbuf();
   std::string text = buf.str();
-  try {
-    out = json::parse(text, nullptr, true, true);
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    // The library's own text already names line and column; keep just its reason.
-    std::size_t colon = what.find(": ", what.find("parse error"));
-    std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
-    error = file.string() + ":" + std::to_string(lineAt(text, e.byte > 0 ? e.byte - 1 : 0)) + ": bad JSON: " + reason;
+  if (!parseJson(text, out, error)) {
+    error = file.string() + ":" + error;
     return false;
   }
   if (textOut) *textOut = std::move(text);

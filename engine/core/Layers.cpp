@@ -144,7 +144,7 @@ const TypeInfo* TypeOf<LayerMask>::get() {
         auto& out = *static_cast<LayerMask*>(v);
         if (j.is_number_integer()) {
           // Both spellings of all bits: -1 and 4294967295.
-          const int64_t bits = j.get<int64_t>();
+          const int64_t bits = jsonInteger(j).value_or(INT64_MAX);
           if (bits < -1 || bits > int64_t(0xffffffffu)) throw FieldError("layer mask " + j.dump() + " is out of range");
           out.value = bits == -1 ? LayerMask::everything() : uint32_t(bits);
         } else if (j.is_string()) {

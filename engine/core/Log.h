@@ -32,5 +32,11 @@ Sink setSink(Sink sink);
 
 const char* levelName(LogLevel level);
 
+// Outside text as a log line may quote it: control bytes and bytes that are not UTF-8
+// escaped (\xNN), cut after `maxBytes` with the size left out said.
+std::string printable(std::string_view text, std::size_t maxBytes = 200);
+// Lines are cut to this many bytes (a line that quotes a 10 MB string is not a log line).
+constexpr std::size_t kMaxLineBytes = 4096;
+
 }  // namespace log
 }  // namespace eng

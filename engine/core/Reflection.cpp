@@ -1,11 +1,14 @@
 #include "engine/core/Reflection.h"
 
+#include <cfloat>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -187,8 +190,15 @@ void detail::throwArg(ArgType wanted, const Arg& got) {
 Arg argFromJson(const Json& j, const std::function<GameObject*(std::string_view)>& findObject) {
   if (j.is_null()) return {};
   if (j.is_boolean()) return j.get<bool>();
-  if (j.is_number_integer()) return j.get<int>();
-  if (j.is_number()) return j.get<float>();
+  if (j.is_number_integer()) {
+    const auto x = jsonInteger(j).value_or(INT64_MAX);
+    if (x < INT32_MIN || x > INT32_MAX) throw FieldError("integer argument out of range: " + j.dump());
+    return int(x);
+  }
+  if (j.is_number()) {
+    if (!(std::fabs(j.get<double>()) <= double(FLT_MAX))) throw FieldError("number argument out of range: " + j.dump());
+    return j.get<float>();
+  }
   if (j.is_string()) return j.get<std::string>();
   if (j.is_object() && j.size() == 1 && j.contains("object") && j["object"].is_string()) {
     GameObject* go = findObject ? findObject(j["object"].get<std::string>()) : nullptr;
@@ -265,7 +275,9 @@ void copyRecordFields(const RecordInfo& r, void* dst, const void* src, const Cop
 
 float number(const Json& j) {
   if (!j.is_number()) throwType("number", j);
-  return j.get<float>();
+  const double d = j.get<double>();
+  if (!(std::fabs(d) <= double(FLT_MAX))) throw FieldError("number out of range: " + j.dump());
+  return float(d);
 }
 
 template <int N, class V>
@@ -311,7 +323,7 @@ const TypeInfo* TypeOf<int>::get() {
   static const TypeInfo t{TypeKind::Int, "int", nullptr,
                           [](void* v, const Json& j, ReadContext&) {
                             if (j.is_number_integer()) {
-                              auto x = j.get<int64_t>();
+                              const auto x = jsonInteger(j).value_or(INT64_MAX);
                               if (x < INT32_MIN || x > INT32_MAX) throw FieldError("integer out of range: " + j.dump());
                               *static_cast<int*>(v) = int(x);
                             } else if (j.is_number_float() && std::floor(j.get<double>()) == j.get<double>() &&

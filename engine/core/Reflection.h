@@ -208,6 +208,9 @@ struct TypeOf<E, std::enable_if_t<std::is_enum_v<E>>> {
           const EnumInfo* e = info();
           int out = 0;
           if (j.is_number_integer()) {
+            const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT32_MAX)
+                                                     : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+            if (!fits) throw FieldError("enum value " + j.dump() + " is out of range");
             out = j.get<int>();
           } else if (j.is_string() && e && e->valueOf(j.get<std::string>(), out)) {
           } else if (j.is_string()) {

@@ -1,5 +1,7 @@
 #include "engine/core/SceneLoader.h"
 
+#include <algorithm>
+
 #include <unordered_map>
 
 #include "engine/core/Clone.h"
@@ -157,7 +159,7 @@ void SceneBuilder::readObjectKeys(GameObject& go, const Json& j, const std::stri
   }
   if (j.contains("layer")) {
     const Json& l = j["layer"];
-    int layer = l.is_string() ? layers_.layer(l.get<std::string>()) : l.is_number_integer() ? l.get<int>() : -1;
+    int layer = l.is_string() ? layers_.layer(l.get<std::string>()) : l.is_number_integer() ? int(std::clamp<int64_t>(jsonInteger(l).value_or(-1), -1, Layers::kCount)) : -1;
     if (layer < 0 || layer >= Layers::kCount) fail(pointer + "/layer", path, "layer", "unknown layer " + l.dump());
     go.setLayer(layer);
   }

@@ -93,7 +93,8 @@ int runDesktop(DesktopOptions o) {
 
   const std::string sceneName = o.scene.empty() ? firstScene(o.content) : o.scene;
   if (!engine.loadScene(sceneName, &error)) {
-    std::fprintf(stderr, "tidemaw: %s\n", error.c_str());
+    // The engine has logged it; say it here only when its log does not reach the terminal.
+    if (log::stderrLevel() > LogLevel::Error) std::fprintf(stderr, "tidemaw: %s\n", log::printable(error, log::kMaxLineBytes).c_str());
     if (render) render->attach(nullptr);
     return 1;
   }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 
@@ -172,29 +173,22 @@ Settings Settings::load(const fs::path& file, const Settings& defaults, Outcome*
   std::string text, why;
   json j;
   if (readAll(file, text, why)) {
-    try {
-      // Nesting this deep is damage, and later dumps of it would recurse that deep.
-      bool tooDeep = false;
-      j = json::parse(text, [&](int depth, json::parse_event_t, json&) {
-        if (depth > 32) tooDeep = true;
-        return !tooDeep;
-      });
-      if (tooDeep) {
-        why = "nested too deeply";
-      } else if (!j.is_object()) {
-        why = "not a JSON object";
-      }
-    } catch (const json::parse_error& e) {
-      why = std::string("invalid JSON: ") + e.what();
+    // Nesting deeper than a settings file has is damage, and later dumps of it would recurse.
+    std::string bad;
+    if (!parseJson(text, j, bad, false, 32)) {
+      why = "line " + bad;
+    } else if (!j.is_object()) {
+      why = "not a JSON object";
     }
   }
   if (!why.empty()) {
-    const fs::path aside = suffixed(file, ".damaged");
-    fs::rename(file, aside, ec);
+    fs::path aside;
+    const std::string moveErr = keepDamagedCopy(file, aside);
     log::warn("settings: " + file.string() + " " + why + "; " +
-              (ec ? "could not keep it aside (" + ec.message() + ")" : "kept as " + aside.string()) +
+              (moveErr.empty() ? "kept as " + aside.string() : "could not keep it aside (" + moveErr + ")") +
               " and using the defaults");
-    defaults.save(file);
+    // The player's file is never overwritten before it is kept.
+    if (moveErr.empty()) defaults.save(file);
     return done(Outcome::ReplacedDamaged, defaults);
   }
   bool bad = false;

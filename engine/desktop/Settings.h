@@ -38,7 +38,7 @@ struct Settings {
                            bool* anyBad = nullptr);
 
   // Reads the file. Missing: writes the defaults. Not JSON (or not an object): kept aside as
-  // <file>.damaged and the defaults written. Bad values: defaults for those, the file left as
+  // <file>.damaged-N (the newest five kept) and the defaults written. Bad values: defaults for those, the file left as
   // the player wrote it. Never throws.
   static Settings load(const std::filesystem::path& file, const Settings& defaults,
                        Outcome* outcome = nullptr);

@@ -147,9 +147,9 @@ void readShape(const Entry& e, ShapeParams& s, bool detail, const Palette& palet
   s.segments = 8;
   if (e.get("segments") && !shapeIsRound(s.shape)) e.fail("segments", "only round shapes have segments");
   e.read("segments", s.segments, [](const json& j) {
-    if (!j.is_number_integer() || j.get<int64_t>() < kMinSegments || j.get<int64_t>() > kMaxSegments)
-      throw BadValue("expected a whole number from 3 to 32, got " + show(j));
-    return j.get<int>();
+    const auto v = jsonInteger(j);
+    if (!v || *v < kMinSegments || *v > kMaxSegments) throw BadValue("expected a whole number from 3 to 32, got " + show(j));
+    return int(*v);
   });
   e.read("axis", s.axis, [](const json& j) {
     Axis a;

@@ -47,7 +47,7 @@ std::shared_ptr<const TerrainData> TerrainData::load(const std::filesystem::path
   }
   if (!j.contains("heights") || !j["heights"].is_array()) return fail("\"heights\" is a list of numbers");
   auto t = std::make_shared<TerrainData>();
-  const int64_t columns = j["columns"].get<int64_t>(), rows = j["rows"].get<int64_t>();
+  const int64_t columns = jsonInteger(j["columns"]).value_or(0), rows = jsonInteger(j["rows"]).value_or(0);
   if (columns < 2 || rows < 2 || columns > (1 << 16) || rows > (1 << 16)) return fail("columns and rows are between 2 and 65536");
   t->columns = int(columns);
   t->rows = int(rows);

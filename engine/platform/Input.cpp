@@ -210,6 +210,14 @@ void Input::setTouch(int64_t id, bool down, glm::vec2 position) {
     if (!t) return;
     position = t->position;
   }
+  if (!t && touches_.size() >= kMaxTouches) {
+    if (!warnedTouches_) {
+      warnedTouches_ = true;
+      log::warn("input: more than " + std::to_string(kMaxTouches) + " touches at once; touch " + std::to_string(id) +
+                " and any further ones are ignored");
+    }
+    return;
+  }
   if (!t) t = &touches_.emplace_back(Touch{id, position});
   const bool moved = position != t->position;
   t->position = position;

@@ -77,6 +77,9 @@ class Input {
   // A finger touches (down) or lifts; touching with a finger already down moves it. The first
   // finger down while the pointer is free becomes the pointer until it lifts; a finger that
   // is already down never takes it over later.
+  // A screen reports a few dozen fingers at most; more are a faulty device or script, and
+  // are ignored (logged once) so that each frame's work stays bounded.
+  static constexpr std::size_t kMaxTouches = 40;
   void setTouch(int64_t id, bool down, glm::vec2 position);
   void moveTouch(int64_t id, glm::vec2 position);  // unknown or lifted ids are ignored
   // Fingers down, and those lifted this frame, in the order they touched.
@@ -125,6 +128,7 @@ class Input {
   std::vector<Touch> touches_;
   std::optional<int64_t> pointerTouch_;  // the touch that is the pointer, until the frame after it lifts
   float deadZone_ = kDefaultDeadZone;
+  bool warnedTouches_ = false;
   int frame_ = 0;  // stamps recorded events
   std::unique_ptr<InputRecorder> recorder_;
 };

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
 
@@ -177,14 +179,8 @@ json InputEvent::toJson() const {
 InputScript::ParseResult InputScript::parse(std::string_view text, std::string_view origin) {
   const std::string where(origin);
   json doc;
-  try {
-    doc = json::parse(text, nullptr, true, true);
-  } catch (const json::exception& e) {
-    std::string what = e.what();
-    // Drop the library's "[json.exception...]" tag; the position and reason stay.
-    if (const size_t tag = what.find("] "); tag != std::string::npos) what.erase(0, tag + 2);
-    return {std::nullopt, where + ": not valid JSON: " + what};
-  }
+  std::string bad;
+  if (!parseJson(text, doc, bad)) return {std::nullopt, where + ":" + bad};
   auto events = doc.is_object() ? doc.find("events") : doc.end();
   if (!doc.is_object() || events == doc.end() || !events->is_array()) {
     return {std::nullopt, where + ": expected an object with an \"events\" array"};
@@ -206,6 +202,19 @@ InputScript::ParseResult InputScript::parse(std::string_view text, std::string_v
                    [&](size_t a, size_t b) { return ev[a].frame < ev[b].frame; });
   std::stable_sort(script.byTime_.begin(), script.byTime_.end(),
                    [&](size_t a, size_t b) { return *ev[a].time < *ev[b].time; });
+  // A lift of a finger that is not down does nothing: most likely a lost or misordered event.
+  std::map<int64_t, bool> held;
+  for (const auto* order : {&script.byFrame_, &script.byTime_}) {
+    for (size_t i : *order) {
+      const InputEvent& e = ev[i];
+      if (e.kind != Kind::Touch || e.phase == Phase::Move) continue;
+      if (e.phase == Phase::Up && !held[e.touchId]) {
+        log::warn(where + ": events[" + std::to_string(i) + "] lifts touch " + std::to_string(e.touchId) +
+                  ", which is not down; it does nothing");
+      }
+      held[e.touchId] = e.phase == Phase::Down;
+    }
+  }
   return {std::move(script), {}};
 }
 
@@ -220,6 +229,30 @@ InputScript::ParseResult InputScript::load(const std::string& path) {
   std::fclose(f);
   if (failed) return {std::nullopt, path + ": cannot read: " + std::strerror(err)};
   return parse(text, path);
+}
+
+void InputScript::warnUnknownNames(const std::vector<std::string>& axes, const std::vector<std::string>& buttons,
+                                   std::string_view origin) const {
+  std::map<std::pair<int, std::string>, std::pair<size_t, size_t>> unknown;  // first event, count
+  for (size_t i = 0; i < events_.size(); ++i) {
+    const InputEvent& e = events_[i];
+    if (e.kind != Kind::Axis && e.kind != Kind::Button) continue;
+    const auto& known = e.kind == Kind::Axis ? axes : buttons;
+    if (std::find(known.begin(), known.end(), e.name) != known.end()) continue;
+    auto [it, fresh] = unknown.try_emplace({int(e.kind), e.name}, i, 0);
+    ++it->second.second;
+  }
+  // In file order of the first use, so the lines read like the script.
+  std::vector<std::pair<size_t, std::string>> lines;
+  for (const auto& [key, use] : unknown) {
+    const bool axis = key.first == int(Kind::Axis);
+    lines.emplace_back(use.first, std::string(origin) + ": events[" + std::to_string(use.first) + "] " +
+                                      (axis ? "axis" : "button") + " \"" + log::printable(key.second, 64) +
+                                      "\" is not a known " + (axis ? "axis" : "button") + "; nothing reads it" +
+                                      (use.second > 1 ? " (" + std::to_string(use.second - 1) + " more events use it)" : ""));
+  }
+  std::sort(lines.begin(), lines.end());
+  for (const auto& [index, line] : lines) log::warn(line);
 }
 
 void InputScript::apply(Input& input, int frame, double time) {

@@ -47,6 +47,11 @@ class InputScript {
 
   const std::vector<InputEvent>& events() const { return events_; }
 
+  // Logs one warning for each axis or button name not among the known ones (nothing would
+  // read it: a typo), naming the first event that uses it.
+  void warnUnknownNames(const std::vector<std::string>& axes, const std::vector<std::string>& buttons,
+                        std::string_view origin) const;
+
  private:
   std::vector<InputEvent> events_;
   std::vector<size_t> byFrame_;  // frame events, stably ordered by frame
@@ -66,6 +71,11 @@ class InputRecorder {
  public:
   void add(InputEvent event) { events_.push_back(std::move(event)); }
   const std::vector<InputEvent>& events() const { return events_; }
+
+  // Logs one warning for each axis or button name not among the known ones (nothing would
+  // read it: a typo), naming the first event that uses it.
+  void warnUnknownNames(const std::vector<std::string>& axes, const std::vector<std::string>& buttons,
+                        std::string_view origin) const;
 
   nlohmann::json toJson() const;
   // Returns false and logs why when the file cannot be written.

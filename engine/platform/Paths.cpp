@@ -1,5 +1,8 @@
 #include "engine/platform/Paths.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -66,6 +69,28 @@ bool ensureDir(const fs::path& dir) {
   fs::create_directories(dir, ec);
   if (ec) log::error("cannot create folder " + dir.string() + ": " + ec.message());
   return !ec;
+}
+
+std::string keepDamagedCopy(const fs::path& file, fs::path& dest, int keep) {
+  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string prefix = file.filename().string() + ".damaged-";
+  std::vector<uint64_t> kept;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || name.size() > prefix.size() + 18) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    kept.push_back(std::stoull(digits));
+  }
+  std::sort(kept.begin(), kept.end());
+  // The oldest go first; the one being kept now makes `keep`.
+  for (std::size_t i = 0; i + std::size_t(std::max(keep, 1)) <= kept.size(); ++i) {
+    fs::remove_all(dir / (prefix + std::to_string(kept[i])), ec);
+  }
+  dest = dir / (prefix + std::to_string(kept.empty() ? 1 : kept.back() + 1));
+  fs::rename(file, dest, ec);
+  return ec ? "cannot rename to " + dest.string() + ": " + ec.message() : "";
 }
 
 }  // namespace eng

@@ -28,4 +28,9 @@ struct Paths {
 // Creates the folder and its parents. On failure logs which folder and why, and returns false.
 bool ensureDir(const std::filesystem::path& dir);
 
+// Keeps a damaged file for a later look as <file>.damaged-N, N one past the newest copy kept,
+// and removes the oldest copies so that at most `keep` remain. Returns "" with the new name in
+// `dest`, or why the file could not be moved (it is then still in place).
+std::string keepDamagedCopy(const std::filesystem::path& file, std::filesystem::path& dest, int keep = 5);
+
 }  // namespace eng

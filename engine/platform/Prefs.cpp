@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Paths.h"
 
@@ -153,11 +154,8 @@ std::string decode(std::string_view bytes, Values& out) {
   }
   if (crc32(body) != crc) return "checksum mismatch";
   json j;
-  try {
-    j = json::parse(body);
-  } catch (const json::parse_error& e) {
-    return std::string("invalid JSON: ") + e.what();
-  }
+  std::string why;
+  if (!parseJson(body, j, why, false, 4)) return "invalid JSON at data line " + why;
   if (!j.is_object()) return "the data is not a JSON object";
   for (const auto& [key, v] : j.items()) {
     if (v.is_string()) {
@@ -263,17 +261,6 @@ void keepBackup(const fs::path& file) {
   reachStep(Prefs::SaveStep::BackupReplaced);
 }
 
-// Keeps a damaged file for a later look under the first free name; returns "" or the error.
-std::string moveAside(const fs::path& p, fs::path& dest) {
-  for (int n = 1; n <= 1000; ++n) {
-    dest = suffixed(p, ".damaged-" + std::to_string(n));
-    struct stat st;
-    if (::lstat(dest.c_str(), &st) == 0) continue;
-    return ::rename(p.c_str(), dest.c_str()) == 0 ? "" : sysError("cannot rename to", dest);
-  }
-  return "too many damaged copies are kept already";
-}
-
 template <class T>
 const T* lookup(const Values& values, std::string_view key) {
   const auto it = values.find(key);
@@ -321,7 +308,9 @@ bool Prefs::tryLoad(const fs::path& file, bool& damaged) {
   }
   damaged = true;
   fs::path dest;
-  const std::string moveErr = moveAside(file, dest);
+  const std::string moveErr = keepDamagedCopy(file, dest);
+  // A save must never replace a damaged file that could not be kept.
+  if (!moveErr.empty() && file == file_) damagedInPlace_ = true;
   log::warn("prefs file " + file.string() + " is damaged (" + problem + "); " +
             (moveErr.empty() ? "kept it as " + dest.string() : "could not keep it aside: " + moveErr));
   return false;
@@ -358,6 +347,15 @@ void Prefs::deleteAll() { values_.clear(); }
 
 bool Prefs::save() {
   const fs::path dir = folderOf(file_), tmp = suffixed(file_, ".tmp");
+  if (damagedInPlace_) {
+    fs::path dest;
+    const std::string moveErr = keepDamagedCopy(file_, dest);
+    if (!moveErr.empty() && ::access(file_.c_str(), F_OK) == 0) {
+      log::error("prefs not saved to " + file_.string() + ": it holds a damaged copy that cannot be kept aside (" + moveErr + ")");
+      return false;
+    }
+    damagedInPlace_ = false;
+  }
   std::string err = ensureDir(dir) ? writeSynced(tmp, encode(toJson())) : "its folder is missing";
   if (err.empty()) {
     reachStep(SaveStep::TempWritten);

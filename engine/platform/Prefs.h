@@ -60,6 +60,8 @@ class Prefs {
   LoadOutcome outcome_ = LoadOutcome::Fresh;
   // The backup only ever receives a main file we verified or wrote ourselves.
   bool mainVerified_ = false;
+  // The main file is damaged and could not be moved aside: save() keeps it until it can.
+  bool damagedInPlace_ = false;
 };
 
 }  // namespace eng

@@ -43,9 +43,9 @@ struct SheetError {
 
 int readInt(const Json& j, const std::string& pointer) {
   if (!j.is_number_integer()) throw SheetError{pointer, "expected a whole number"};
-  const auto v = j.get<int64_t>();
-  if (v < 0 || v > 1 << 16) throw SheetError{pointer, "out of range"};
-  return int(v);
+  const auto v = jsonInteger(j);
+  if (!v || *v < 0 || *v > 1 << 16) throw SheetError{pointer, "out of range"};
+  return int(*v);
 }
 
 void checkKeys(const Json& j, const std::string& pointer, std::initializer_list<const char*> allowed) {

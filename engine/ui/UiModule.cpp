@@ -367,18 +367,24 @@ void UiModule::route() {
     mouse_.over = mouse_.captured = false;
   }
   // A finger's contact lasts through the frame it lifts; Input drops the touch the frame after.
-  for (std::size_t i = 0; i < touches_.size();) {
-    if (in.findTouch(touches_[i].touch)) {
-      ++i;
+  // Both lists keep the order the fingers touched in, so one walk over each matches them.
+  const std::vector<Touch>& fingers = in.touches();
+  std::size_t kept = 0, j = 0;
+  for (std::size_t i = 0; i < touches_.size(); ++i) {
+    std::size_t k = j;
+    while (k < fingers.size() && fingers[k].id != touches_[i].touch) ++k;
+    if (k == fingers.size()) {
+      releaseContact(touches_[i]);
       continue;
     }
-    releaseContact(touches_[i]);
-    touches_.erase(touches_.begin() + std::ptrdiff_t(i));
+    j = k + 1;
+    if (kept != i) touches_[kept] = std::move(touches_[i]);
+    ++kept;
   }
-  for (const Touch& t : in.touches()) {
-    std::size_t i = 0;
-    while (i < touches_.size() && touches_[i].touch != t.id) ++i;
-    if (i == touches_.size()) touches_.emplace_back().touch = t.id;
+  touches_.resize(kept);
+  for (std::size_t i = 0; i < fingers.size(); ++i) {
+    const Touch& t = fingers[i];
+    if (i == touches_.size() || touches_[i].touch != t.id) touches_.emplace(touches_.begin() + std::ptrdiff_t(i))->touch = t.id;
     routeContact(touches_[i], t.down, t.held, t.up, t.position);
   }
 }

@@ -1,6 +1,7 @@
 #include "game/core/StaticData.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 #include "engine/audio/AudioModule.h"
@@ -100,9 +101,18 @@ void StaticData::Save() {
   p.save();
 }
 
+namespace {
+// Counts stop at the ends of int instead of wrapping to the other sign.
+int saturatingAdd(int a, int b) {
+  int sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT_MAX : INT_MIN;
+  return sum;
+}
+}  // namespace
+
 void StaticData::AddGold(int value) {
-  GoldTotal += value;
-  GoldCurrent += value;
+  GoldTotal = saturatingAdd(GoldTotal, value);
+  GoldCurrent = saturatingAdd(GoldCurrent, value);
   // The table leads up to the top level; from there gold is still counted but lifts no level.
   if (PlayerLevel >= 1 && PlayerLevel < kMaxPlayerLevel) {
     const int threshold = GoldToLevel[size_t(PlayerLevel - 1)];

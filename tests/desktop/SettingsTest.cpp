@@ -157,6 +157,10 @@ TEST(Settings, ADamagedFileIsKeptAsideAndReplaced) {
       {"not an object", "[1, 2]"},
       {"not UTF-8", "{\"colour\": \"\xff\"}"},
       {"nested too deeply", std::string(5000, '[') + std::string(5000, ']')},
+      // Once aborted every start: only syntax errors were caught.
+      {"a volume beyond a double", "{\"masterVolume\": 1e999}"},
+      {"a NUL and garbage after the document", std::string("{\"vsync\": true}\n\0\x01garbage", 25)},
+      {"a 10 MB string left open", "{\"x\": \"" + std::string(10u << 20, '\xff')},
   };
   for (const auto& c : cases) {
     test::TempDir dir;
@@ -166,9 +170,9 @@ TEST(Settings, ADamagedFileIsKeptAsideAndReplaced) {
     eng::Settings::Outcome outcome;
     EXPECT_EQ(eng::Settings::load(file, {}, &outcome), eng::Settings{}) << c.name;
     EXPECT_EQ(outcome, eng::Settings::Outcome::ReplacedDamaged) << c.name;
-    EXPECT_EQ(slurp(file.string() + ".damaged"), c.text) << c.name;
+    EXPECT_EQ(slurp(file.string() + ".damaged-1"), c.text) << c.name;
     ASSERT_EQ(log.lines().size(), 1u) << c.name << "\n" << log.joined();
-    EXPECT_NE(log.lines()[0].find("settings.json.damaged"), std::string::npos) << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find("settings.json.damaged-1"), std::string::npos) << log.lines()[0];
     EXPECT_LT(log.lines()[0].size(), 400u) << c.name;
     EXPECT_EQ(eng::Settings::load(file, {}, &outcome), eng::Settings{}) << c.name;
     EXPECT_EQ(outcome, eng::Settings::Outcome::Loaded) << c.name;

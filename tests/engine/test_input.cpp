@@ -304,7 +304,7 @@ TEST(InputScriptApply, LateCallAppliesByDueFrameThenFileOrder) {
 TEST(InputScriptParse, BadScriptsGiveOneClearMessage) {
   struct Case { const char* text; const char* fragment; };
   const Case cases[] = {
-      {"{ nope", "test.json: not valid JSON"},
+      {"{ nope", "test.json:1: bad JSON"},
       {"[]", "test.json: expected an object with an \"events\" array"},
       {R"({"events": {}})", "expected an object with an \"events\" array"},
       {R"({"events": [1]})", "events[0] must be an object, not number"},

@@ -1,6 +1,8 @@
 // The prefs store and the data folders: exact round trips, every kind of damaged file, and
 // processes killed in the middle of a save.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +233,14 @@ const DamageCase kDamage[] = {
      "not an int or a string"},
     {"nested value", [](const std::string&) { return prefsFile(R"({"coins": {"a": 1}})"); },
      "not an int or a string"},
+    {"number beyond a double", [](const std::string&) { return prefsFile(R"({"coins": 1e400})"); },
+     "number overflow"},
+    {"NUL and garbage after the data", [](const std::string&) { return prefsFile(std::string("{\"coins\": 2}\0junk", 17)); },
+     "a NUL byte"},
+    {"unsigned value beyond 64 bits", [](const std::string&) { return prefsFile(R"({"coins": 18446744073709551615})"); },
+     "not an int or a string"},
+    {"deep nesting", [](const std::string&) { return prefsFile("{\"coins\": " + std::string(100000, '[') + std::string(100000, ']') + "}"); },
+     "nested deeper"},
 };
 
 TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheBackupUsed) {
@@ -285,6 +295,27 @@ TEST_F(PrefsTest, EachDamagedCopyIsKept) {
   }
   EXPECT_EQ(readBytes(withSuffix(file_, ".damaged-1")), "first damage");
   EXPECT_EQ(readBytes(withSuffix(file_, ".damaged-2")), "second damage");
+}
+
+// A folder already full of damaged copies once made the damaged main file be saved over.
+TEST_F(PrefsTest, OnlyTheNewestDamagedCopiesAreKeptAndTheDamagedFileIsNeverSavedOver) {
+  for (int n = 1; n <= 1000; ++n) writeBytes(withSuffix(file_, ".damaged-" + std::to_string(n)), "old " + std::to_string(n));
+  writeBytes(file_, "fresh damage");
+  {
+    Prefs p(file_);
+    EXPECT_EQ(p.loadOutcome(), Outcome::DamagedStartedEmpty);
+    p.setInt("coins", 7);
+    EXPECT_TRUE(p.save());
+  }
+  EXPECT_EQ(readBytes(withSuffix(file_, ".damaged-1001")), "fresh damage");
+  std::vector<std::string> kept;
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    if (e.path().filename().string().find(".damaged-") != std::string::npos) kept.push_back(e.path().filename().string());
+  }
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"prefs.damaged-1000", "prefs.damaged-1001", "prefs.damaged-997",
+                                            "prefs.damaged-998", "prefs.damaged-999"}));
+  EXPECT_EQ(Prefs(file_).getInt("coins"), 7);
 }
 
 TEST_F(PrefsTest, MissingFileFallsBackToTheBackup) {

@@ -1,6 +1,8 @@
 // Scene and prefab files: what a good file builds, and the one clear message a bad one gives.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/Dump.h"
 #include "engine/core/Engine.h"
 #include "tests/support/TestKinds.h"
@@ -74,6 +76,28 @@ TEST(SceneFiles, ErrorTable) {
       {"missing name", "{ \"objects\": [ { \"tag\": \"x\" } ] }", "bad.json:1: /objects/0: an object needs a \"name\""},
       {"slash in a name", "{ \"objects\": [ { \"name\": \"a/b\" } ] }", "bad.json:1: /objects/0/name: a name is not empty and has no '/'"},
       {"unknown layer", "{ \"objects\": [ { \"name\": \"A\",\n \"layer\": \"Lava\" } ] }", "bad.json:2: object \"A\" > layer: unknown layer \"Lava\""},
+      {"a number beyond a double", "{ \"objects\": [ { \"name\": \"A\",\n \"x\": 1e400 } ] }",
+       "bad.json:2: bad JSON: number overflow parsing '1e400'"},
+      {"a NUL and garbage after the document", std::string("{ \"objects\": [] }\n\0garbage", 26),
+       "bad.json:2: bad JSON: a NUL byte"},
+      {"nesting deeper than any file of ours", std::string(5000, '[') + std::string(5000, ']'),
+       "bad.json:1: bad JSON: nested deeper than 256 levels"},
+      {"an int field beyond 64 bits",
+       "{ \"objects\": [ { \"name\": \"A\", \"components\": [ { \"type\": \"TAllFields\",\n \"i\": 18446744073709551615 } ] } ] }",
+       "bad.json:2: object \"A\" > TAllFields.i: integer out of range: 18446744073709551615"},
+      {"an int field beyond 32 bits",
+       "{ \"objects\": [ { \"name\": \"A\", \"components\": [ { \"type\": \"TAllFields\",\n \"i\": 1099511627776 } ] } ] }",
+       "bad.json:2: object \"A\" > TAllFields.i: integer out of range: 1099511627776"},
+      {"an enum number beyond 64 bits",
+       "{ \"objects\": [ { \"name\": \"A\", \"components\": [ { \"type\": \"TAllFields\",\n \"mood\": 18446744073709551615 } ] } ] }",
+       "bad.json:2: object \"A\" > TAllFields.mood: enum value 18446744073709551615 is out of range"},
+      {"a float field beyond a float",
+       "{ \"objects\": [ { \"name\": \"A\", \"components\": [ { \"type\": \"TAllFields\",\n \"f\": 1e300 } ] } ] }",
+       "bad.json:2: object \"A\" > TAllFields.f: number out of range: 1e+300"},
+      {"a layer number beyond 64 bits", "{ \"objects\": [ { \"name\": \"A\",\n \"layer\": 18446744073709551615 } ] }",
+       "bad.json:2: object \"A\" > layer: unknown layer 18446744073709551615"},
+      {"a layer number beyond 32 bits", "{ \"objects\": [ { \"name\": \"A\",\n \"layer\": 4294967296 } ] }",
+       "bad.json:2: object \"A\" > layer: unknown layer 4294967296"},
       {"abstract kind", "{ \"objects\": [ { \"name\": \"A\", \"components\": [ { \"enabled\": true } ] } ] }",
        "bad.json:1: object \"A\" > components: a component is an object with a \"type\""},
   };

@@ -126,6 +126,10 @@ TEST(Headless, BadInvocationsTable) {
   test::TempDir dir;
   dir.write("content/scenes/broken.json", "{ \"objects\": [ { \"name\": \"A\",\n \"components\": [ { \"type\": \"Nope\" } ] } ] }");
   dir.write("bad-script.json", R"({ "events": [ {"frame": 1, "axis": "Horizontal"} ] })");
+  dir.write("content/scenes/overflow.json", "{ \"objects\": [ { \"name\": \"A\",\n \"x\": 1e400 } ] }");
+  dir.write("content/scenes/huge.json", "{ \"objects\": [ { \"name\": \"A\", \"" + std::string(10u << 20, 'k') + "\xff\": 1 } ] }");
+  dir.write("typo-script.json", R"({ "events": [ {"frame": 1, "axis": "Horizntal", "value": 1}, {"frame": 2, "axis": "Horizntal", "value": 0},
+    {"frame": 3, "button": "Jmup", "down": true}, {"frame": 4, "touch": "up", "id": 7, "x": 1, "y": 2} ] })");
   const std::string content = (dir.path() / "content").string();
   const std::string data = (dir.path() / "data").string();
   struct Case {
@@ -140,6 +144,17 @@ TEST(Headless, BadInvocationsTable) {
       {{"--headless", "--content", (dir.path() / "none").string(), "--data-dir", data}, 1, "no content folder"},
       {{"--headless", "--input", (dir.path() / "bad-script.json").string(), "--data-dir", data}, 1,
        "bad-script.json: events[0] missing 'value'"},
+      // Once an abort (an exception no handler caught), on every start.
+      {{"--headless", "--content", content, "--scene", "overflow", "--data-dir", data}, 1,
+       "overflow.json:2: bad JSON: number overflow parsing '1e400'"},
+      // A 10 MB key once made a 10 MB line, twice, with its raw bytes.
+      {{"--headless", "--content", content, "--scene", "huge", "--data-dir", data}, 1, "more bytes)"},
+      {{"--headless", "--input", (dir.path() / "typo-script.json").string(), "--frames", "5", "--data-dir", data}, 0,
+       "events[0] axis \"Horizntal\" is not a known axis; nothing reads it (1 more events use it)"},
+      {{"--headless", "--input", (dir.path() / "typo-script.json").string(), "--frames", "5", "--data-dir", data}, 0,
+       "events[2] button \"Jmup\" is not a known button"},
+      {{"--headless", "--input", (dir.path() / "typo-script.json").string(), "--frames", "5", "--data-dir", data}, 0,
+       "events[3] lifts touch 7, which is not down"},
       {{"--headless", "--frames", "ten"}, 2, "bad value for --frames: \"ten\""},
       {{"--headless", "--dt", "0"}, 2, "--dt is between 0 and 1 second"},
       {{"--headless", "--seed"}, 2, "--seed needs a value"},
@@ -158,6 +173,12 @@ TEST(Headless, BadInvocationsTable) {
     SCOPED_TRACE(joined);
     RunResult r = run(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_NE((c.status == 0 ? r.out : r.err).find(c.message), std::string::npos) << r.out << r.err;
+    const std::string& said = c.status == 0 && r.err.empty() ? r.out : r.err;
+    const std::size_t at = said.find(c.message);
+    EXPECT_NE(at, std::string::npos) << r.out << r.err.substr(0, 2000);
+    // Said once, on a line of sensible length, with no raw bytes of the input.
+    if (at != std::string::npos) EXPECT_EQ(said.find(c.message, at + 1), std::string::npos) << said;
+    EXPECT_LT(r.err.size(), 20000u);
+    EXPECT_EQ(r.err.find('\xff'), std::string::npos);
   }
 }

@@ -145,4 +145,27 @@ TEST_F(MultiTouch, EachFingerIsCapturedOnItsOwn) {
   EXPECT_FALSE(ui->pointerCaptured());
 }
 
+// A faulty device (or script) holding thousands of fingers down once hung the game: the
+// touches followed are capped, with one log line, and the first fingers keep working.
+TEST_F(MultiTouch, TouchesBeyondAScreensfulAreIgnored) {
+  test::LogCapture log;
+  const eng::Input& in = sim->engine().input();
+  play({{1, true, kStick}, {1, true, kStick + eng::vec2(0, -100)}});
+  for (int64_t id = 2; id < 10000; ++id) ui->injectTouch(id, true, kAway + eng::vec2(float(id % 300), 0));
+  sim->step(1);
+  for (int frame = 0; frame < 3; ++frame) {
+    for (int64_t id = 2; id < 10000; ++id) ui->injectTouch(id, true, kAway + eng::vec2(float(id % 300), 1));
+    sim->step(1);
+  }
+  EXPECT_EQ(in.touches().size(), eng::Input::kMaxTouches);
+  EXPECT_TRUE(stick->held());
+  EXPECT_NEAR(axes().y, 1, 1e-4f);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("more than 40 touches"), std::string::npos) << log.lines()[0];
+  for (int64_t id = 1; id < 10000; ++id) ui->injectTouch(id, false, kAway);
+  sim->step(2);
+  EXPECT_TRUE(in.touches().empty());
+  EXPECT_FALSE(stick->held());
+}
+
 }  // namespace

@@ -120,6 +120,22 @@ TEST_F(Progress, GoldRaisesAtMostOneLevelPerCreditAndStopsAtThirty) {
   }
 }
 
+// Gold at the top of int once wrapped to a large negative sum on the next credit.
+TEST_F(Progress, GoldStopsAtTheEndsOfIntInsteadOfWrapping) {
+  start();
+  StaticData::Init();
+  StaticData::PlayerLevel = 30;
+  StaticData::GoldCurrent = INT_MAX - 5;
+  StaticData::GoldTotal = INT_MAX;
+  StaticData::AddGold(100);
+  EXPECT_EQ(StaticData::GoldCurrent, INT_MAX);
+  EXPECT_EQ(StaticData::GoldTotal, INT_MAX);
+  EXPECT_EQ(storedOnDisk()["GoldCurrent"], INT_MAX);
+  StaticData::GoldCurrent = INT_MIN + 5;
+  StaticData::AddGold(-100);
+  EXPECT_EQ(StaticData::GoldCurrent, INT_MIN);
+}
+
 TEST_F(Progress, StatMaximumAndUpgradePriceFollowTheLevel) {
   struct { int level, value, price; } const cases[] = {{1, 100, 200}, {5, 180, 600}, {9, 260, 1000}, {10, 280, 1100}};
   start();

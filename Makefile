@@ -12,13 +12,15 @@ PKGS_CORE := build-essential cmake ninja-build pkg-config libglm-dev nlohmann-js
 
 PREFIX ?= /usr/local
 
-.PHONY: deps play test bench sanitize build install clean help
+.PHONY: deps play test bench sanitize build install clean help web web-deps test-web
 
 help:
 	@echo "make play      build and run the game"
 	@echo "make test      build and run every test"
 	@echo "make bench     build and run the benchmarks"
 	@echo "make sanitize  ASan + UBSan build running the tests"
+	@echo "make web       build the browser version into build-web/ (tidemaw.html)"
+	@echo "make test-web  build it and check it in headless Chromium"
 	@echo "make install   install the game, its content, desktop entry and icon (PREFIX=/usr/local)"
 
 # Installs only what is missing, so a ready machine pays one dpkg query.
@@ -65,5 +67,26 @@ sanitize: deps
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The browser build: Debian's emscripten, and the sources of SDL2 and Bullet from Debian's
+# source packages (its own ports would download at build time). A deb-src entry is added
+# beside the machine's own entries when there is none.
+PKGS_WEB := emscripten xz-utils
+web-deps: deps
+	@missing=$$(for p in $(PKGS_WEB); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+	@if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then \
+	  echo "adding Debian source entries (for SDL2 and Bullet sources)"; \
+	  sed 's/^Types: deb$$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $(SUDO) tee /etc/apt/sources.list.d/tidemaw-src.sources >/dev/null; \
+	  $(SUDO) apt-get update -qq; \
+	fi
+
+web: web-deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) --target tidemaw_sounds -j $(JOBS)
+	JOBS=$(JOBS) tools/web/build.sh
+
 clean:
-	rm -rf build build-bench build-asan
+	rm -rf build build-bench build-asan build-web

@@ -2,7 +2,13 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+// OpenAL Soft's loopback devices (deterministic tests); the browser's OpenAL has none.
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#define TIDEMAW_AL_LOOPBACK 1
+#else
+#define TIDEMAW_AL_LOOPBACK 0
+#endif
 
 #include "engine/core/Log.h"
 
@@ -39,6 +45,10 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::open(std::string& error) {
 }
 
 std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::string& error) {
+#if !TIDEMAW_AL_LOOPBACK
+  error = "OpenAL has no loopback devices";
+  return nullptr;
+#else
   if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
     error = "OpenAL has no loopback devices";
     return nullptr;
@@ -60,6 +70,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::openLoopback(int sampleRate, std::
   }
   if (!b->start(device, attributes, error)) return nullptr;
   return b;
+#endif
 }
 
 bool OpenAlBackend::start(void* device, const int* attributes, std::string& error) {
@@ -205,9 +216,13 @@ void OpenAlBackend::setListenerGain(float gain) {
 
 bool OpenAlBackend::render(float* out, int frames) {
   if (!render_ || frames <= 0) return false;
+#if TIDEMAW_AL_LOOPBACK
   makeCurrent();
   reinterpret_cast<LPALCRENDERSAMPLESSOFT>(render_)(dev(device_), out, frames);
   return true;
+#else
+  return false;
+#endif
 }
 
 }  // namespace eng

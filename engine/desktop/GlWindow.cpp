@@ -27,7 +27,7 @@ bool GlWindow::open(const WindowOptions& o, std::string& error) {
   // Desktop GL first; GLES 3.0 where only that is offered. Same shaders either way.
   // TIDEMAW_GLES=1 asks for GLES at once, to try that path on a desktop.
   const char* forceEs = SDL_getenv("TIDEMAW_GLES");
-  const int first = forceEs && forceEs[0] == '1' ? 1 : 0;
+  const int first = o.glesOnly || (forceEs && forceEs[0] == '1') ? 1 : 0;
   for (int attempt = first; attempt < 2 && !context_; ++attempt) {
     const bool es = attempt == 1;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);

@@ -15,6 +15,7 @@ struct WindowOptions {
   bool fullscreen = false;
   bool vsync = true;
   bool hidden = false;  // screenshots and tests: no window on the desktop
+  bool glesOnly = false;  // the browser: WebGL 2 is GLES 3.0, there is no desktop GL to try
 };
 
 class GlWindow {

@@ -372,13 +372,15 @@ bool Prefs::save() {
     log::error("prefs not saved to " + file_.string() + ": " + err);
     return false;
   }
+  if (onSaved) onSaved();
   return true;
 }
 
 json Prefs::toJson() const {
   json j = json::object();
-  for (const auto& [key, v] : values_) {
-    std::visit([&](const auto& x) { j[key] = x; }, v);
+  for (const auto& entry : values_) {
+    const std::string& key = entry.first;
+    std::visit([&](const auto& x) { j[key] = x; }, entry.second);
   }
   return j;
 }

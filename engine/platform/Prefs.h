@@ -27,6 +27,8 @@ class Prefs {
   enum class SaveStep { TempWritten, BackupLinked, BackupReplaced, Replaced };
   // Crash tests set this to stop a process between steps; null in the game.
   static inline void (*onSaveStep)(SaveStep) = nullptr;
+  // After each completed save; the browser front end copies the file to lasting storage.
+  static inline void (*onSaved)() = nullptr;
 
   // Loads at once; never throws. The outcome tells what was found.
   explicit Prefs(std::filesystem::path file);

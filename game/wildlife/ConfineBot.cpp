@@ -8,6 +8,7 @@
 #include "game/missions/TaskController.h"
 #include "game/player/PlayerController.h"
 #include "game/wildlife/NPCBehaviour.h"
+#include "game/wildlife/NPCDontMove.h"
 
 TIDEMAW_COMPONENT(ConfineBot) {
   d.field("levelNumber", &ConfineBot::levelNumber);
@@ -44,7 +45,7 @@ void ConfineBot::start() {
 void ConfineBot::update() {
   // Gone at the end of this frame: another level's animal neither moves nor counts.
   if (gameObject()->destroyQueued()) return;
-  if (!PlayerIsNear(canMoveWhenPlayerCloserThan)) transform().setPosition(initialPosition);
+  if (!PlayerIsNear(canMoveWhenPlayerCloserThan)) HoldInPlace(*this, initialPosition);
   if (NPCBehaviour* b = bot.get(); b && b->hp <= 0) {
     bot = nullptr;  // cleared first, so the death wins once
     if (TaskController* t = task.get()) t->CompleteMission();

@@ -2,6 +2,7 @@
 
 #include "engine/core/Describe.h"
 #include "engine/core/GameObject.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/player/PlayerController.h"
 
 TIDEMAW_COMPONENT(NPCDontMove) {
@@ -17,5 +18,13 @@ bool NPCDontMove::PlayerIsNear(float radius) const {
 void NPCDontMove::start() { initialPosition = transform().position(); }
 
 void NPCDontMove::update() {
-  if (!PlayerIsNear(canMoveWhenPlayerCloserThan)) transform().setPosition(initialPosition);
+  if (!PlayerIsNear(canMoveWhenPlayerCloserThan)) HoldInPlace(*this, initialPosition);
+}
+
+void HoldInPlace(eng::Component& animal, eng::vec3 spot) {
+  animal.transform().setPosition(spot);
+  if (auto* body = animal.getComponent<eng::Rigidbody>()) {
+    body->setVelocity({0, 0, 0});
+    body->angularVelocity = {0, 0, 0};
+  }
 }

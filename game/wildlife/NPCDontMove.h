@@ -14,3 +14,8 @@ class NPCDontMove : public eng::Component {
   void start() override;
   void update() override;
 };
+
+// Puts a held animal back on its spot. Its body's velocity goes with it: a body put back every
+// frame above the ground would otherwise gather the fall of every frame it was held, and be
+// let go at that speed, through the terrain, when the player comes near.
+void HoldInPlace(eng::Component& animal, eng::vec3 spot);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/Animator.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/core/StaticData.h"
 #include "game/wildlife/ConfineBot.h"
 #include "game/wildlife/NPCDontMove.h"
@@ -49,6 +50,21 @@ TEST(HeldAnimals, AHeldAnimalJumpsBackEveryFrameWhileThePlayerIsFar) {
     EXPECT_EQ(held->transform().position(), near ? eng::vec3(3, 0, 4) : eng::vec3(0, 0, 0));
     EXPECT_EQ(target->transform().position(), near ? eng::vec3(23, 0, 4) : eng::vec3(20, 0, 0));
   }
+}
+
+// Put back above the ground every frame, a body must not keep the fall of every frame it was
+// held: let go, it would shoot through the terrain.
+TEST(HeldAnimals, AHeldBodyGathersNoSpeedWhileItIsHeld) {
+  Placed p;
+  p.w.seconds(3);
+  auto* body = p.w.get<eng::Rigidbody>("HeldBody");
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(p.w.find("HeldBody")->transform().position(), eng::vec3(0, 0, 60));
+  EXPECT_GT(body->getVelocity().y, -0.5f) << "at most one step of falling";
+  p.playerAt({0, 0, 50});  // let go
+  p.w.step();
+  EXPECT_GT(body->getVelocity().y, -0.5f);
+  EXPECT_GT(p.w.find("HeldBody")->transform().position().y, -0.1f);
 }
 
 TEST(HeldAnimals, AMissionTargetOfAnotherLevelRemovesItself) {

@@ -191,6 +191,11 @@ Bindings Bindings::defaults() {
   b.buttons["Fire3"] = {{"Left Shift"}, {"middle"}, {"y"}};
   b.buttons["Submit"] = {{"Return", "Keypad Enter"}, {}, {"a"}};
   b.buttons["Cancel"] = {{"Escape"}, {}, {"b"}};
+  // Moving the focus of a menu: the arrow keys and the pad's d-pad.
+  b.buttons["NavigateUp"] = {{"Up"}, {}, {"dpup"}};
+  b.buttons["NavigateDown"] = {{"Down"}, {}, {"dpdown"}};
+  b.buttons["NavigateLeft"] = {{"Left"}, {}, {"dpleft"}};
+  b.buttons["NavigateRight"] = {{"Right"}, {}, {"dpright"}};
   b.buttons["Pause"] = {{"Escape"}, {}, {"start"}};
   return b;
 }

@@ -14,6 +14,7 @@
 #include "engine/desktop/Screenshot.h"
 #include "engine/desktop/InputMapper.h"
 #include "engine/desktop/Settings.h"
+#include "engine/desktop/SettingsBridge.h"
 #include "engine/platform/Ads.h"
 #include "engine/platform/WebModule.h"
 #include "engine/view/RenderModule.h"
@@ -91,6 +92,15 @@ int runDesktop(DesktopOptions o) {
   float pointScale = 1;
   syncSize(window, engine, pointScale);
 
+  // The game's settings screen changes the settings through this; each change applies at once
+  // and is written to the file (not in a screenshot run, which leaves the player's file alone).
+  std::vector<std::string> gameActions;
+  for (const auto& [name, binding] : Bindings::fromFile(Bindings{}, o.content / "input.json").buttons) {
+    if (!binding.keys.empty() || !binding.gamepad.empty()) gameActions.push_back(name);
+  }
+  SettingsBridge bridge(settings, shot ? std::filesystem::path() : settingsFile, gameActions);
+  bridge.apply = [&](const Settings& s) { applyVolumes(engine, s); };
+
   const std::string sceneName = o.scene.empty() ? firstScene(o.content) : o.scene;
   if (!engine.loadScene(sceneName, &error)) {
     // The engine has logged it; say it here only when its log does not reach the terminal.
@@ -124,6 +134,15 @@ int runDesktop(DesktopOptions o) {
     keys.setPointScale(pointScale);
   };
   syncMapper();
+  bridge.apply = [&](const Settings& s) {
+    applyVolumes(engine, s);
+    if (window.fullscreen() != s.fullscreen) window.setFullscreen(s.fullscreen);
+    SDL_GL_SetSwapInterval(s.vsync ? 1 : 0);
+    if (!s.fullscreen) SDL_SetWindowSize(window.window(), s.width, s.height);
+    syncSize(window, engine, pointScale);
+    syncMapper();
+    keys.setBindings(s.bindings);
+  };
   bool running = true, minimised = false, focused = true;
   auto handleEvents = [&] {
     keys.beginFrame();
@@ -148,7 +167,7 @@ int runDesktop(DesktopOptions o) {
         settings.fullscreen = window.fullscreen();
         syncSize(window, engine, pointScale);
         syncMapper();
-      } else {
+      } else if (!bridge.capture(e)) {
         keys.handle(e);
       }
     }

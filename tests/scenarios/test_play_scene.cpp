@@ -195,7 +195,7 @@ TEST_F(PlayScene, ThePauseKeyStopsTheGameUnderItsPanelAndResumeGoesOn) {
   sim->stepSeconds(5);
   EXPECT_EQ(stat(StatType::hunger), hunger) << "needs wait while paused";
 
-  ASSERT_NE(eng::ui::click(*sim, "HUD/PauseScreen/Panel/Resume"), nullptr);
+  ASSERT_NE(eng::ui::click(*sim, "HUD/PauseScreen/Panel/Page/Resume"), nullptr);
   sim->step(1);
   EXPECT_EQ(eng::Time::timeScale(), 1.f);
   EXPECT_FALSE(panel->activeInHierarchy());

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Dump.h"
 #include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneLoader.h"

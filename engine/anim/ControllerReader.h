@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/anim/AnimationClip.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Reflection.h"

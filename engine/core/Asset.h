@@ -43,23 +43,22 @@ template <class A>
 struct TypeOf<Asset<A>> {
   static const TypeInfo* get() {
     static const TypeInfo t{
-        TypeKind::Asset, "asset", nullptr,
-        [](void* v, const Json& j, ReadContext&) {
-          auto& out = *static_cast<Asset<A>*>(v);
-          if (j.is_null() || (j.is_string() && j.get_ref<const std::string&>().empty())) {
-            out = Asset<A>();
-            return;
-          }
-          if (!j.is_string()) detail::throwType(("name of a " + std::string(AssetKind<A>::name)).c_str(), j);
-          std::string error;
-          out = AssetKind<A>::load(j.get<std::string>(), error);
-          if (!out) throw FieldError("dangling reference: " + error);
-        },
-        [](const void* v) -> Json {
-          const auto& a = *static_cast<const Asset<A>*>(v);
-          return a.name.empty() ? Json(nullptr) : Json(a.name);
-        },
-        [](void* d, const void* s, const CopyContext&) { *static_cast<Asset<A>*>(d) = *static_cast<const Asset<A>*>(s); }};
+        .kind = TypeKind::Asset,
+        .name = "asset",
+        .copyFn = [](void* d, const void* s, const CopyContext&) { *static_cast<Asset<A>*>(d) = *static_cast<const Asset<A>*>(s); },
+        .assetName = [](const void* v) -> const std::string& { return static_cast<const Asset<A>*>(v)->name; },
+        .assetLoad =
+            [](void* v, const std::string& name, std::string& error) {
+              auto& out = *static_cast<Asset<A>*>(v);
+              if (name.empty()) {
+                out = Asset<A>();
+                return true;
+              }
+              out = AssetKind<A>::load(name, error);
+              return bool(out);
+            },
+        .assetKindName = [] { return AssetKind<A>::name; },
+    };
     return &t;
   }
 };

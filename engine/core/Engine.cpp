@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
@@ -43,7 +45,8 @@ Engine::Engine(EngineOptions options)
     : options_(std::move(options)),
       paths_(Paths::fromProcess(options_.dataDir)),
       prefabs_(options_.content / "prefabs", layers_),
-      random_(options_.seed) {
+      random_(options_.seed),
+      sceneSettings_(std::make_unique<Json>(Json::object())) {
   if (g_engine) throw std::logic_error("only one engine runs at a time");
   g_engine = this;
   Time::reset();
@@ -97,9 +100,9 @@ bool Engine::loadScene(std::string_view name, std::string* errorOut) {
     return false;
   }
   for (auto& m : modules_) m->sceneUnloading();
-  sceneSettings_ = data.settings;
+  *sceneSettings_ = data.settings ? std::move(*data.settings) : Json::object();
   scene_.replace(std::string(name), std::move(data.roots));
-  for (auto& m : modules_) m->sceneLoaded(sceneSettings_);
+  for (auto& m : modules_) m->sceneLoaded(*sceneSettings_);
   sceneLoaded.raise(scene_.name());
   return true;
 }

@@ -50,7 +50,7 @@ class Engine {
   const Layers& layers() const { return layers_; }
   const Paths& paths() const { return paths_; }
   const std::filesystem::path& contentDir() const { return options_.content; }
-  const Json& sceneSettings() const { return sceneSettings_; }
+  const Json& sceneSettings() const { return *sceneSettings_; }
   const EngineOptions& options() const { return options_; }
 
   // Loads at once (start-up and tests). On failure the running scene is left as it was.
@@ -83,7 +83,7 @@ class Engine {
   std::unique_ptr<Prefs> prefs_;
   std::optional<InputScript> script_;
   std::vector<std::unique_ptr<Module>> modules_;
-  Json sceneSettings_ = Json::object();
+  std::unique_ptr<Json> sceneSettings_;  // never null
   std::optional<std::string> pendingScene_;
   Scene scene_;  // last: its objects go before the services they may use
 };

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
@@ -282,6 +284,81 @@ void copyRecordFields(const RecordInfo& r, void* dst, const void* src, const Cop
   for (const FieldInfo& f : r.fields) f.type->copy(f.address(dst), f.address(const_cast<void*>(src)), ctx);
 }
 
+void readList(const TypeInfo& t, void* v, const Json& j, ReadContext& ctx) {
+  if (!j.is_array()) throwType("array", j);
+  t.listResize(v, j.size());
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    try {
+      t.element->read(t.listAt(v, i), j[i], ctx);
+    } catch (FieldError& e) {
+      e.where = "[" + std::to_string(i) + "]" + e.where;
+      throw;
+    }
+  }
+}
+
+Json writeList(const TypeInfo& t, const void* v) {
+  Json a = Json::array();
+  const std::size_t n = t.listSize(v);
+  for (std::size_t i = 0; i < n; ++i) a.push_back(t.element->write(t.listAt(const_cast<void*>(v), i)));
+  return a;
+}
+
+void readEnum(const TypeInfo& t, void* v, const Json& j) {
+  const EnumInfo* e = t.enumInfo();
+  int out = 0;
+  if (j.is_number_integer()) {
+    const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT32_MAX)
+                                             : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
+    if (!fits) throw FieldError("enum value " + j.dump() + " is out of range");
+    out = j.get<int>();
+  } else if (j.is_string() && e && e->valueOf(j.get_ref<const std::string&>(), out)) {
+  } else if (j.is_string()) {
+    throw FieldError("unknown " + std::string(e ? e->name : "enum") + " value \"" + j.get<std::string>() + "\"");
+  } else {
+    throwType("enum name or integer", j);
+  }
+  t.enumSet(v, out);
+}
+
+Json writeEnum(const TypeInfo& t, const void* v) {
+  const int i = t.enumGet(v);
+  const EnumInfo* e = t.enumInfo();
+  const char* n = e ? e->nameOf(i) : nullptr;
+  return n ? Json(n) : Json(i);
+}
+
+void readComponentRef(const TypeInfo& t, void* v, const Json& j, ReadContext& ctx) {
+  GameObject* go = findRefObject(j, ctx);
+  if (!go) {
+    t.refSet(v, nullptr);
+    return;
+  }
+  Component* c = firstComponentWhere(go, t.refAccepts);
+  if (!c) throw FieldError("dangling reference: object \"" + objectPath(go) + "\" has no matching component");
+  t.refSet(v, c);
+}
+
+Json writeComponentRef(const TypeInfo& t, const void* v) {
+  Component* c = t.refGet(v);
+  return c ? Json(objectPath(c->gameObject())) : Json(nullptr);
+}
+
+void readAsset(const TypeInfo& t, void* v, const Json& j) {
+  std::string error;
+  if (j.is_null()) {
+    t.assetLoad(v, std::string(), error);
+    return;
+  }
+  if (!j.is_string()) throwType(("name of a " + std::string(t.assetKindName())).c_str(), j);
+  if (!t.assetLoad(v, j.get_ref<const std::string&>(), error)) throw FieldError("dangling reference: " + error);
+}
+
+Json writeAsset(const TypeInfo& t, const void* v) {
+  const std::string& n = t.assetName(v);
+  return n.empty() ? Json(nullptr) : Json(n);
+}
+
 float number(const Json& j) {
   if (!j.is_number()) throwType("number", j);
   const double d = j.get<double>();
@@ -325,6 +402,30 @@ int hexDigit(char c) {
 }  // namespace detail
 
 using detail::throwType;
+
+void TypeInfo::read(void* value, const Json& j, ReadContext& ctx) const {
+  if (readFn) return readFn(value, j, ctx);
+  switch (kind) {
+    case TypeKind::List: return detail::readList(*this, value, j, ctx);
+    case TypeKind::Enum: return detail::readEnum(*this, value, j);
+    case TypeKind::ComponentRef: return detail::readComponentRef(*this, value, j, ctx);
+    case TypeKind::Record: return detail::readRecordFields(recordInfo(), value, j, ctx);
+    case TypeKind::Asset: return detail::readAsset(*this, value, j);
+    default: throw FieldError("type " + name + " cannot be read");
+  }
+}
+
+Json TypeInfo::write(const void* value) const {
+  if (writeFn) return writeFn(value);
+  switch (kind) {
+    case TypeKind::List: return detail::writeList(*this, value);
+    case TypeKind::Enum: return detail::writeEnum(*this, value);
+    case TypeKind::ComponentRef: return detail::writeComponentRef(*this, value);
+    case TypeKind::Record: return detail::writeRecordFields(recordInfo(), value);
+    case TypeKind::Asset: return detail::writeAsset(*this, value);
+    default: return nullptr;
+  }
+}
 
 #define TIDEMAW_COPY(T) [](void* d, const void* s, const CopyContext&) { *static_cast<T*>(d) = *static_cast<const T*>(s); }
 

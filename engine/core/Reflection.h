@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -64,13 +64,42 @@ struct EnumInfo {
   bool valueOf(std::string_view n, int& out) const;
 };
 
+// How one field type reads, writes and copies itself. Basic types set readFn/writeFn; the
+// templates below (lists, enums, component references, records, assets) set only the
+// type-erased accessors, and shared code in Reflection.cpp does their JSON work, so a header
+// that describes fields never needs the whole JSON library.
+struct RecordInfo;
+
 struct TypeInfo {
   TypeKind kind;
   std::string name;
   const TypeInfo* element = nullptr;  // lists
-  void (*read)(void* value, const Json& j, ReadContext& ctx) = nullptr;  // throws FieldError
-  Json (*write)(const void* value) = nullptr;
-  void (*copy)(void* dst, const void* src, const CopyContext& ctx) = nullptr;
+  void (*readFn)(void* value, const Json& j, ReadContext& ctx) = nullptr;  // throws FieldError
+  Json (*writeFn)(const void* value) = nullptr;
+  void (*copyFn)(void* dst, const void* src, const CopyContext& ctx) = nullptr;
+
+  // Lists: element count, clear-then-resize, element address.
+  std::size_t (*listSize)(const void* list) = nullptr;
+  void (*listResize)(void* list, std::size_t n) = nullptr;
+  void* (*listAt)(void* list, std::size_t i) = nullptr;
+  // Enums: the registered names, the value as an int.
+  const EnumInfo* (*enumInfo)() = nullptr;
+  int (*enumGet)(const void* value) = nullptr;
+  void (*enumSet)(void* value, int v) = nullptr;
+  // Component references: the kind test and the held component.
+  bool (*refAccepts)(Component* c) = nullptr;
+  Component* (*refGet)(const void* ref) = nullptr;
+  void (*refSet)(void* ref, Component* c) = nullptr;
+  // Records.
+  const RecordInfo& (*recordInfo)() = nullptr;
+  // Assets: the held name, loading by name (false with `error` filled), the asset kind's name.
+  const std::string& (*assetName)(const void* asset) = nullptr;
+  bool (*assetLoad)(void* asset, const std::string& name, std::string& error) = nullptr;
+  const char* (*assetKindName)() = nullptr;
+
+  void read(void* value, const Json& j, ReadContext& ctx) const;  // throws FieldError
+  Json write(const void* value) const;
+  void copy(void* dst, const void* src, const CopyContext& ctx) const { copyFn(dst, src, ctx); }
 };
 
 struct FieldInfo {
@@ -199,34 +228,15 @@ void copyRecordFields(const RecordInfo& r, void* dst, const void* src, const Cop
 
 template <class E>
 struct TypeOf<E, std::enable_if_t<std::is_enum_v<E>>> {
-  static const EnumInfo* info() { return Registry::instance().enumOf(typeid(E)); }
   static const TypeInfo* get() {
     static const TypeInfo t{
-        TypeKind::Enum, "enum",
-        nullptr,
-        [](void* v, const Json& j, ReadContext&) {
-          const EnumInfo* e = info();
-          int out = 0;
-          if (j.is_number_integer()) {
-            const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(INT32_MAX)
-                                                     : j.get<int64_t>() >= INT32_MIN && j.get<int64_t>() <= INT32_MAX;
-            if (!fits) throw FieldError("enum value " + j.dump() + " is out of range");
-            out = j.get<int>();
-          } else if (j.is_string() && e && e->valueOf(j.get<std::string>(), out)) {
-          } else if (j.is_string()) {
-            throw FieldError("unknown " + std::string(e ? e->name : "enum") + " value \"" + j.get<std::string>() + "\"");
-          } else {
-            detail::throwType("enum name or integer", j);
-          }
-          *static_cast<E*>(v) = static_cast<E>(out);
-        },
-        [](const void* v) -> Json {
-          int i = static_cast<int>(*static_cast<const E*>(v));
-          const EnumInfo* e = info();
-          const char* n = e ? e->nameOf(i) : nullptr;
-          return n ? Json(n) : Json(i);
-        },
-        [](void* d, const void* s, const CopyContext&) { *static_cast<E*>(d) = *static_cast<const E*>(s); }};
+        .kind = TypeKind::Enum,
+        .name = "enum",
+        .copyFn = [](void* d, const void* s, const CopyContext&) { *static_cast<E*>(d) = *static_cast<const E*>(s); },
+        .enumInfo = [] { return Registry::instance().enumOf(typeid(E)); },
+        .enumGet = [](const void* v) { return static_cast<int>(*static_cast<const E*>(v)); },
+        .enumSet = [](void* v, int x) { *static_cast<E*>(v) = static_cast<E>(x); },
+    };
     return &t;
   }
 };
@@ -235,33 +245,26 @@ template <class T>
 struct TypeOf<std::vector<T>> {
   static const TypeInfo* get() {
     static const TypeInfo t{
-        TypeKind::List, "list", TypeOf<T>::get(),
-        [](void* v, const Json& j, ReadContext& ctx) {
-          if (!j.is_array()) detail::throwType("array", j);
-          auto& out = *static_cast<std::vector<T>*>(v);
-          out.clear();
-          out.resize(j.size());
-          for (size_t i = 0; i < j.size(); ++i) {
-            try {
-              TypeOf<T>::get()->read(&out[i], j[i], ctx);
-            } catch (FieldError& e) {
-              e.where = "[" + std::to_string(i) + "]" + e.where;
-              throw;
-            }
-          }
-        },
-        [](const void* v) -> Json {
-          Json a = Json::array();
-          for (const T& x : *static_cast<const std::vector<T>*>(v)) a.push_back(TypeOf<T>::get()->write(&x));
-          return a;
-        },
-        [](void* d, const void* s, const CopyContext& ctx) {
-          auto& dst = *static_cast<std::vector<T>*>(d);
-          const auto& src = *static_cast<const std::vector<T>*>(s);
-          dst.clear();
-          dst.resize(src.size());
-          for (size_t i = 0; i < src.size(); ++i) TypeOf<T>::get()->copy(&dst[i], &src[i], ctx);
-        }};
+        .kind = TypeKind::List,
+        .name = "list",
+        .element = TypeOf<T>::get(),
+        .copyFn =
+            [](void* d, const void* s, const CopyContext& ctx) {
+              auto& dst = *static_cast<std::vector<T>*>(d);
+              const auto& src = *static_cast<const std::vector<T>*>(s);
+              dst.clear();
+              dst.resize(src.size());
+              for (std::size_t i = 0; i < src.size(); ++i) TypeOf<T>::get()->copy(&dst[i], &src[i], ctx);
+            },
+        .listSize = [](const void* v) { return static_cast<const std::vector<T>*>(v)->size(); },
+        .listResize =
+            [](void* v, std::size_t n) {
+              auto& out = *static_cast<std::vector<T>*>(v);
+              out.clear();
+              out.resize(n);
+            },
+        .listAt = [](void* v, std::size_t i) -> void* { return &(*static_cast<std::vector<T>*>(v))[i]; },
+    };
     return &t;
   }
 };
@@ -306,26 +309,16 @@ template <class C>
 struct TypeOf<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static const TypeInfo* get() {
     static const TypeInfo t{
-        TypeKind::ComponentRef, "component",
-        nullptr,
-        [](void* v, const Json& j, ReadContext& ctx) {
-          auto& out = *static_cast<Ref<C>*>(v);
-          GameObject* go = detail::findRefObject(j, ctx);
-          if (!go) {
-            out = nullptr;
-            return;
-          }
-          Component* c = detail::firstComponentWhere(go, [](Component* x) { return dynamic_cast<C*>(x) != nullptr; });
-          if (!c) throw FieldError("dangling reference: object \"" + detail::objectPath(go) + "\" has no matching component");
-          out = dynamic_cast<C*>(c);
-        },
-        [](const void* v) -> Json {
-          C* c = static_cast<const Ref<C>*>(v)->get();
-          return c ? Json(detail::objectPath(c->gameObject())) : Json(nullptr);
-        },
-        [](void* d, const void* s, const CopyContext& ctx) {
-          *static_cast<Ref<C>*>(d) = ctx.remap(static_cast<const Ref<C>*>(s)->get());
-        }};
+        .kind = TypeKind::ComponentRef,
+        .name = "component",
+        .copyFn =
+            [](void* d, const void* s, const CopyContext& ctx) {
+              *static_cast<Ref<C>*>(d) = ctx.remap(static_cast<const Ref<C>*>(s)->get());
+            },
+        .refAccepts = [](Component* x) { return dynamic_cast<C*>(x) != nullptr; },
+        .refGet = [](const void* v) -> Component* { return static_cast<const Ref<C>*>(v)->get(); },
+        .refSet = [](void* v, Component* c) { *static_cast<Ref<C>*>(v) = dynamic_cast<C*>(c); },
+    };
     return &t;
   }
 };
@@ -341,10 +334,11 @@ struct TypeOf {
   }
   static const TypeInfo* get() {
     static const TypeInfo t{
-        TypeKind::Record, "record", nullptr,
-        [](void* v, const Json& j, ReadContext& ctx) { detail::readRecordFields(info(), v, j, ctx); },
-        [](const void* v) { return detail::writeRecordFields(info(), v); },
-        [](void* d, const void* s, const CopyContext& ctx) { detail::copyRecordFields(info(), d, s, ctx); }};
+        .kind = TypeKind::Record,
+        .name = "record",
+        .copyFn = [](void* d, const void* s, const CopyContext& ctx) { detail::copyRecordFields(info(), d, s, ctx); },
+        .recordInfo = &info,
+    };
     return &t;
   }
 };

@@ -4,6 +4,8 @@
 
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Clone.h"
 #include "engine/core/JsonText.h"
 
@@ -277,7 +279,7 @@ bool loadSceneFile(const std::filesystem::path& file, const Layers& layers, Pref
     if (!j.contains("objects") || !j["objects"].is_array()) b.fail("", "", "", "a scene file needs an \"objects\" array");
     if (j.contains("settings")) {
       if (!j["settings"].is_object()) b.fail("/settings", "", "settings", "expected an object");
-      out.settings = j["settings"];
+      out.settings = std::make_unique<Json>(j["settings"]);
     }
     const Json& objects = j["objects"];
     for (std::size_t i = 0; i < objects.size(); ++i) {

@@ -40,7 +40,7 @@ class PrefabLibrary {
 
 struct SceneData {
   std::vector<std::unique_ptr<GameObject>> roots;
-  Json settings = Json::object();
+  std::unique_ptr<Json> settings;  // the file's "settings"; null when it has none
 };
 
 // Returns false with one message naming file, line, object path and field.

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <nlohmann/json.hpp>
+
 namespace eng {
 
 Simulation::Simulation(SimulationOptions options) : dataDir_(options.dataDir), dt_(options.dt) {
@@ -22,6 +24,8 @@ Simulation::~Simulation() {
     std::filesystem::remove_all(dataDir_, ec);
   }
 }
+
+Json Simulation::dump() { return dumpState(*engine_); }
 
 bool Simulation::load(std::string_view sceneName, std::string* error) { return engine_->loadScene(sceneName, error); }
 

@@ -38,7 +38,7 @@ class Simulation {
     GameObject* go = find(path);
     return go ? go->getComponent<T>() : nullptr;
   }
-  Json dump() { return dumpState(*engine_); }
+  Json dump();
 
  private:
   std::filesystem::path dataDir_;

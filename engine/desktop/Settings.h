@@ -4,7 +4,7 @@
 // default with one log line naming the key, so one typo never costs the rest of the file.
 #include <filesystem>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/desktop/Bindings.h"
 

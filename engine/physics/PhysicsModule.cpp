@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsModule.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneLoader.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
@@ -10,7 +12,7 @@ namespace eng {
 
 TIDEMAW_MODULE(RenderModule, 900);
 
-RenderModule::RenderModule(Engine& engine) : engine_(engine) { loadPresets(); }
+RenderModule::RenderModule(Engine& engine) : engine_(engine), presets_(std::make_unique<Json>(Json::object())) { loadPresets(); }
 
 RenderModule::~RenderModule() = default;
 
@@ -28,18 +30,18 @@ void RenderModule::loadPresets() {
     log::warn("render: cannot use " + file.string() + ": " + (error.empty() ? "not an object" : error) + "; only the built-in sky");
     return;
   }
-  presets_ = std::move(j);
+  *presets_ = std::move(j);
 }
 
 std::vector<std::string> RenderModule::skyNames() const {
   std::vector<std::string> names;
-  for (auto it = presets_.begin(); it != presets_.end(); ++it) names.push_back(it.key());
+  for (auto it = presets_->begin(); it != presets_->end(); ++it) names.push_back(it.key());
   return names;
 }
 
 bool RenderModule::setSky(std::string_view name) {
-  auto it = presets_.find(std::string(name));
-  if (it == presets_.end()) {
+  auto it = presets_->find(std::string(name));
+  if (it == presets_->end()) {
     log::warn("render: no sky \"" + std::string(name) + "\"; kept \"" + settings_.sky + "\"");
     return false;
   }
@@ -58,8 +60,8 @@ void RenderModule::sceneLoaded(const Json& settings) {
     if (render["sky"].is_string()) sky = render["sky"].get<std::string>();
     else log::warn("settings.render.sky must be a name; using \"day\"");
   }
-  if (presets_.contains(sky)) setSky(sky);
-  else if (!presets_.empty() || sky != "day") log::warn("settings.render.sky: no sky \"" + sky + "\"; using the built-in one");
+  if (presets_->contains(sky)) setSky(sky);
+  else if (!presets_->empty() || sky != "day") log::warn("settings.render.sky: no sky \"" + sky + "\"; using the built-in one");
   if (render.is_object()) applyRenderJson(render, settings_, "settings.render");
 }
 

@@ -3,6 +3,7 @@
 // and the sky presets, the live cameras and water planes. It draws nothing by itself: the
 // desktop front end attaches a FrameDrawer (with a GL context), which the render hook then runs.
 // Headless runs never attach one, so the module costs nothing there.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +55,7 @@ class RenderModule : public Module {
  private:
   void loadPresets();
   Engine& engine_;
-  Json presets_ = Json::object();
+  std::unique_ptr<Json> presets_;  // never null
   RenderSettings settings_;
   std::vector<Camera*> cameras_;
   std::vector<WaterPlane*> waters_;

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/NullAudioBackend.h"
 #include "tests/audio/AudioFixture.h"
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/desktop/InputMapper.h"
 #include "engine/desktop/Settings.h"
 #include "engine/platform/Input.h"

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Dump.h"
 #include "engine/core/Engine.h"
 #include "tests/support/TestKinds.h"

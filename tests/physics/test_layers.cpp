@@ -2,6 +2,8 @@
 // in scene data.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Layers.h"
 #include "tests/physics/PhysicsLab.h"
 

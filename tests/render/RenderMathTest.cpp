@@ -3,6 +3,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/desktop/Desktop.h"
 #include "engine/model/ModelData.h"
 #include "engine/render/Frustum.h"

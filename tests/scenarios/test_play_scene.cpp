@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Simulation.h"
 #include "engine/platform/InputScript.h"
 #include "engine/ui/UiClick.h"

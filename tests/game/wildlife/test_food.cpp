@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/ui/TextMesh.h"
 #include "game/ui/InGamePopup.h"
 #include "game/wildlife/Food.h"

@@ -2,6 +2,8 @@
 // the player's camera about the vertical only.
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Engine.h"
 #include "engine/ui/SpriteRenderer.h"
 #include "engine/view/Camera.h"

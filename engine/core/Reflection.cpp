@@ -409,7 +409,12 @@ void TypeInfo::read(void* value, const Json& j, ReadContext& ctx) const {
     case TypeKind::List: return detail::readList(*this, value, j, ctx);
     case TypeKind::Enum: return detail::readEnum(*this, value, j);
     case TypeKind::ComponentRef: return detail::readComponentRef(*this, value, j, ctx);
-    case TypeKind::Record: return detail::readRecordFields(recordInfo(), value, j, ctx);
+    case TypeKind::Record:
+      if (sharedMake) {
+        if (j.is_null()) return sharedReset(value);
+        return element->read(sharedMake(value), j, ctx);
+      }
+      return detail::readRecordFields(recordInfo(), value, j, ctx);
     case TypeKind::Asset: return detail::readAsset(*this, value, j);
     default: throw FieldError("type " + name + " cannot be read");
   }
@@ -421,7 +426,12 @@ Json TypeInfo::write(const void* value) const {
     case TypeKind::List: return detail::writeList(*this, value);
     case TypeKind::Enum: return detail::writeEnum(*this, value);
     case TypeKind::ComponentRef: return detail::writeComponentRef(*this, value);
-    case TypeKind::Record: return detail::writeRecordFields(recordInfo(), value);
+    case TypeKind::Record:
+      if (sharedGet) {
+        const void* rec = sharedGet(value);
+        return rec ? element->write(rec) : Json(nullptr);
+      }
+      return detail::writeRecordFields(recordInfo(), value);
     case TypeKind::Asset: return detail::writeAsset(*this, value);
     default: return nullptr;
   }

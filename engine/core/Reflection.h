@@ -90,8 +90,11 @@ struct TypeInfo {
   bool (*refAccepts)(Component* c) = nullptr;
   Component* (*refGet)(const void* ref) = nullptr;
   void (*refSet)(void* ref, Component* c) = nullptr;
-  // Records.
+  // Records; a record held by shared pointer has `element` for the record and these instead.
   const RecordInfo& (*recordInfo)() = nullptr;
+  void* (*sharedGet)(const void* ptr) = nullptr;
+  void* (*sharedMake)(void* ptr) = nullptr;  // a fresh instance, returned
+  void (*sharedReset)(void* ptr) = nullptr;
   // Assets: the held name, loading by name (false with `error` filled), the asset kind's name.
   const std::string& (*assetName)(const void* asset) = nullptr;
   bool (*assetLoad)(void* asset, const std::string& name, std::string& error) = nullptr;
@@ -276,30 +279,29 @@ template <class T>
 struct TypeOf<std::shared_ptr<T>> {
   static const TypeInfo* get() {
     static const TypeInfo t{
-        TypeKind::Record, "record", nullptr,
-        [](void* v, const Json& j, ReadContext& ctx) {
-          auto& out = *static_cast<std::shared_ptr<T>*>(v);
-          if (j.is_null()) {
-            out = nullptr;
-            return;
-          }
-          out = std::make_shared<T>();
-          TypeOf<T>::get()->read(out.get(), j, ctx);
-        },
-        [](const void* v) -> Json {
-          const auto& p = *static_cast<const std::shared_ptr<T>*>(v);
-          return p ? TypeOf<T>::get()->write(p.get()) : Json(nullptr);
-        },
-        [](void* d, const void* s, const CopyContext& ctx) {
-          auto& dst = *static_cast<std::shared_ptr<T>*>(d);
-          const auto& src = *static_cast<const std::shared_ptr<T>*>(s);
-          if (!src) {
-            dst = nullptr;
-            return;
-          }
-          dst = std::make_shared<T>();
-          TypeOf<T>::get()->copy(dst.get(), src.get(), ctx);
-        }};
+        .kind = TypeKind::Record,
+        .name = "record",
+        .element = TypeOf<T>::get(),
+        .copyFn =
+            [](void* d, const void* s, const CopyContext& ctx) {
+              auto& dst = *static_cast<std::shared_ptr<T>*>(d);
+              const auto& src = *static_cast<const std::shared_ptr<T>*>(s);
+              if (!src) {
+                dst = nullptr;
+                return;
+              }
+              dst = std::make_shared<T>();
+              TypeOf<T>::get()->copy(dst.get(), src.get(), ctx);
+            },
+        .sharedGet = [](const void* v) -> void* { return static_cast<const std::shared_ptr<T>*>(v)->get(); },
+        .sharedMake =
+            [](void* v) -> void* {
+              auto& p = *static_cast<std::shared_ptr<T>*>(v);
+              p = std::make_shared<T>();
+              return p.get();
+            },
+        .sharedReset = [](void* v) { static_cast<std::shared_ptr<T>*>(v)->reset(); },
+    };
     return &t;
   }
 };

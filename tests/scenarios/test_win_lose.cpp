@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Simulation.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Prefs.h"

@@ -47,14 +47,18 @@ namespace {
 
 const eng::vec3 kUp{0, 1, 0};
 
-// Formation: rows of four behind the player, every other row shifted by half a place so the
-// crocodiles behind look past the ones in front.
-constexpr int kRowLength = 4;
-constexpr float kFirstRowBack = 7, kRowGap = 5.5f, kPlaceGap = 3.4f;
+// Formation: rows of three pairs either side of the player, the first row abreast of it (the
+// inner pair a little ahead, the outer ones a little back) so the nearest walk in the follow
+// camera's view; the next rows far enough back to be behind the camera, never beside it.
+constexpr int kRowPairs = 3;
+constexpr float kSideGap = 4.5f, kAhead = 1, kStagger = 2, kRowGap = 12;
+// Brought back after falling far behind: to a spot this far behind the player, out of the
+// follow camera's view (the camera trails the player by about 7.5 m), not straight into its place.
+constexpr float kCatchUpBack = 12;
 // Walking to its place: it sets off when more than kLeave from it and stops within kArrive, so
 // a place that drifts a little with the player does not start and stop it every step.
 constexpr float kLeave = 2.5f, kArrive = 1.0f;
-constexpr float kSlowDown = 5;          // metres from its goal at which it starts to slow
+constexpr float kSlowDown = 5;          // within this of its goal it slows: at 1/5 of it, a fifth of its speed
 constexpr float kMinPace = 0.35f;       // share of move_speed it never walks slower than
 constexpr float kPersonalSpace = 3.0f;  // it steps around the player rather than into it
 constexpr float kMateSpace = 3.0f;      // and keeps this far from other herd members
@@ -85,9 +89,9 @@ eng::vec3 Rotated(eng::vec3 dir, float degrees) { return glm::angleAxis(glm::rad
 const std::vector<eng::Ref<Ally>>& Ally::Herd() { return herdList(); }
 
 eng::vec3 Ally::FormationOffset(int slot) {
-  const int row = slot / kRowLength, place = slot % kRowLength;
-  const float shift = row % 2 ? 0.25f : -0.25f;
-  return {(float(place) - 1.5f + shift) * kPlaceGap, 0, -(kFirstRowBack + float(row) * kRowGap)};
+  const int row = slot / (2 * kRowPairs), pair = slot % (2 * kRowPairs) / 2;
+  const float side = slot % 2 ? -1.f : 1.f;
+  return {side * kSideGap * float(pair + 1), 0, kAhead - kStagger * float(pair) - kRowGap * float(row)};
 }
 
 eng::vec3 Ally::SlotPosition() const {
@@ -265,8 +269,11 @@ void Ally::fixedUpdate() {
     const float fl = glm::length(facing);
     // It turns before it walks off sideways: full pace only when facing where it goes.
     const float along = fl > 1e-4f ? std::max(0.f, glm::dot(facing / fl, heading_)) : 0.f;
-    const float pace = std::clamp(toGoal / kSlowDown, kMinPace, 1.f);
-    speed_ = move_speed * pace * along;
+    // Following, it matches the player's pace and makes up the distance to its place on top, so
+    // it keeps its place on the move instead of trailing it.
+    const float carried = fighting || !player ? 0.f : std::fabs(player->motion_speed);
+    const float want = carried + move_speed * toGoal / kSlowDown;
+    speed_ = std::clamp(want, move_speed * kMinPace, move_speed) * along;
     moving_ = true;  // also while it only turns towards its way
     if (speed_ > 0) {
       const eng::vec3 step = Slide(pos, facing / fl * (speed_ * eng::Time::fixedDeltaTime()));
@@ -300,8 +307,13 @@ eng::Routine Ally::cr_CheckRange() {
       checked_ = true;
       // Left far behind (stuck, or the player ran off): brought back to its place unseen.
       if (!enemy && player && d2 > catch_up_distance * catch_up_distance && !InCameraView(transform().position())) {
-        PlaceAt(SlotPosition(), player->transform().rotation());
-        keeping_ = false;
+        const eng::Transform& p = player->transform();
+        const eng::vec3 off = FormationOffset(slot_);
+        const eng::vec3 spot = p.position() + HeadingOf(p.forward(), eng::quat(1, 0, 0, 0)) * eng::vec3(off.x, 0, off.z - kCatchUpBack);
+        if (!InCameraView(spot)) {
+          PlaceAt(spot, p.rotation());
+          keeping_ = false;
+        }
       }
     }
     co_await eng::WaitSeconds{1};

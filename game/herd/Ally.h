@@ -62,7 +62,7 @@ class Ally : public eng::Component, public IInterractable {
   void fixedUpdate() override;
   void start() override;
 
-  // Where the companion stands in the herd's formation behind the player, in the player's own
+  // Where the companion stands in the herd's formation around the player, in the player's own
   // axes (x right, z forward); slot 0 is the nearest.
   static eng::vec3 FormationOffset(int slot);
   // Puts it on the ground at `where` (searched from well above, so a spot under a hill's

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -182,7 +181,6 @@ TEST_F(HerdPlay, LevelFiveByKillsTamesThroughTheButtonAndTheCompanionComesBackAn
     lowest = std::min(lowest, back->transform().position().y - (ground - 50));
   }
   EXPECT_LT(worst, range) << "it kept up within its follow range";
-  std::printf("herd walk: farthest %.1f m of %.1f, from %.1f\n", worst, range, flat(back->transform().position(), player->position()));
   EXPECT_GT(lowest, 0.f) << "it never fell through the ground";
   stick(0, 0);
   sim->stepSeconds(4);

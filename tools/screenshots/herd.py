@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Draws docs/screenshots/herd-following.png under Xvfb: the crocodile walking a long curve with
+its herd (six companions and three babies, restored from a seeded store as at any scene start),
+the first row walking abreast of it.
+
+    tools/screenshots/herd.py [--binary build/tidemaw] [--out docs/screenshots/herd-following.png] [--frames 620]
+
+The store is written in a fresh data folder and the input is a script (five seconds standing
+while the herd closes up, then walking with a short left turn every half second), so the
+picture is the same on every run.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def store(path, values):
+    """The prefs file as the engine writes it: a header with the data's CRC-32 and length."""
+    body = json.dumps(values, indent=1) + "\n"
+    data = body.encode()
+    with open(path, "w") as f:
+        f.write("tidemaw-prefs 1 %08x %d\n" % (zlib.crc32(data) & 0xFFFFFFFF, len(data)) + body)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--binary", default=os.path.join(ROOT, "build", "tidemaw"))
+    ap.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots", "herd-following.png"))
+    ap.add_argument("--frames", type=int, default=620)
+    ap.add_argument("--size", default="1280x720")
+    a = ap.parse_args()
+    with tempfile.TemporaryDirectory() as tmp:
+        data = os.path.join(tmp, "data")
+        os.makedirs(data)
+        store(os.path.join(data, "prefs"), {
+            "GoldCurrent": 120, "GoldTotal": 0, "PlayerLevel": 30, "HigestLevel": 3, "TutorialCompleted": 1,
+            "ChildCount": 3, "AllyCount": 6, "HealthLevel": 1, "EnergyLevel": 1, "HungerLevel": 1, "WaterLevel": 1,
+            "TamedAllies": "0,1,2,3,4,5"})
+        events = [{"frame": 300, "axis": "Vertical", "value": 1.0}]
+        for f in range(420, 700, 25):
+            events += [{"frame": f, "axis": "Horizontal", "value": -1.0}, {"frame": f + 7, "axis": "Horizontal", "value": 0.0}]
+        script = os.path.join(tmp, "walk.json")
+        with open(script, "w") as f:
+            json.dump({"events": events}, f)
+        cmd = ["xvfb-run", "-a", "-s", "-screen 0 %sx24" % a.size, a.binary, "--screenshot", a.out, "--frames",
+               str(a.frames), "--scene", "Zividav Azorazi", "--data-dir", data, "--input", script, "--size", a.size,
+               "--seed", "1"]
+        return subprocess.call(cmd)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Prefs.h"
+#include "game/ads/RateUsDialog.h"
 #include "game/ads/VHAdsManager.h"
 #include "game/core/Sounder.h"
 #include "game/core/StaticData.h"
@@ -141,7 +142,12 @@ void MainConroller::WinMission(int reward) {
   StaticData::AddGold(reward);
   StaticData::Save();
   UpdateGoldLabel();
-  if (VHAdsManager::Instance) VHAdsManager::Instance->ShowInterstitial();
+  // The rate dialog, when due, comes after the advert, never under it.
+  auto offerRating = [] {
+    if (RateUsDialog::Instance) RateUsDialog::Instance->OfferAfterWin();
+  };
+  if (VHAdsManager::Instance) VHAdsManager::Instance->ShowInterstitial(offerRating);
+  else offerRating();
 }
 
 void MainConroller::Pause() { eng::Time::setTimeScale(0); }

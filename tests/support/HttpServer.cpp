@@ -93,6 +93,8 @@ void HttpServer::answer(Connection& c) {
   auto it = routes_.find(path);
   if (it == routes_.end()) {
     c.out = render(HttpResponse{404, "text/plain", "no such path"});
+  } else if (it->second.reset) {
+    c.reset = true;
   } else if (!it->second.silent) {
     c.out = render(it->second);
   }
@@ -131,6 +133,11 @@ void HttpServer::run() {
         } else if (n > 0 && !c.answered) {
           c.in.append(buf, size_t(n));
           if (c.in.find("\r\n\r\n") != std::string::npos) answer(c);
+          if (c.reset) {
+            const linger abort{1, 0};  // close with a reset, not an orderly end
+            setsockopt(c.fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+            closeIt = true;
+          }
         }
       }
       if (closeIt) c.fd = (close(c.fd), -1);

@@ -24,6 +24,7 @@ struct HttpResponse {
   Headers headers;
   bool contentLength = true;  // false: no length, the body ends when the connection closes
   bool silent = false;        // read the request, then say nothing until shut down
+  bool reset = false;         // read the request, then break the connection off (a TCP reset)
 };
 
 class HttpServer {
@@ -48,6 +49,7 @@ class HttpServer {
     std::string in, out;
     size_t sent = 0;
     bool answered = false;
+    bool reset = false;
   };
   void run();
   void answer(Connection& c);

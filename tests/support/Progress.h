@@ -1,7 +1,7 @@
 #pragma once
-// Saved progress for play-scene tests: the store holds "TutorialCompleted" = 1 (with
-// first-start values for the other keys when it has none yet), so the play scene goes straight
-// into the game, time running. Call with the engine made, before the scene loads; progress a
+// Saved progress for play-scene tests: the store holds "TutorialCompleted" = 1 and the rate
+// dialog answered "Never" (with first-start values for the other keys when it has none yet),
+// so the play scene goes straight into the game, time running. Call with the engine made, before the scene loads; progress a
 // test has already set in memory is kept.
 #include "engine/platform/Prefs.h"
 #include "game/core/StaticData.h"
@@ -16,6 +16,7 @@ inline void completeTutorial() {
       p.setInt(key, 1);
   }
   p.setInt("TutorialCompleted", 1);
+  p.setInt("RateUsChoice", 3);  // "Never": no rating question over the win screen either
   p.save();
   StaticData::TutorialCompleted = true;
 }

@@ -47,6 +47,7 @@ struct AdsRun {
     for (const char* dir : {"prefabs", "sprites", "ads", "sound"}) {
       fs::create_directory_symlink(fs::path(TIDEMAW_CONTENT_DIR) / dir, content.path() / dir);
     }
+    fs::create_symlink(fs::path(TIDEMAW_CONTENT_DIR) / "links.json", content.path() / "links.json");
     content.write("scenes/ads.json", sceneJson);
     content.write("scenes/ads2.json", sceneJson);
     eng::SimulationOptions o;

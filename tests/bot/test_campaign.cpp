@@ -71,11 +71,20 @@ class Campaign : public ::testing::Test {
     for (int i = 0; i < 300 && sim->component<eng::Text>(kAmount)->text != reward; ++i) sim->step(1);
     EXPECT_EQ(sim->component<eng::Text>(kAmount)->text, reward) << "mission " << level;
   }
+  // From the third mission won on, the rate dialog asks now and then: the bot says Later.
+  void AnswerRating() {
+    if (eng::GameObject* rate = sim->find("RateUs/Window"); rate && rate->activeInHierarchy()) {
+      ASSERT_TRUE(bot->Tap("RateUs/Window/Box/Later"));
+      ++rateAsked;
+    }
+  }
   void Next() {
+    AnswerRating();
     ASSERT_TRUE(bot->Tap("HUD/WinScreen/Panel/Next"));
     sim->step(3);
   }
 
+  int rateAsked = 0;
   test::LogCapture logs;
   std::unique_ptr<eng::Simulation> sim;
   std::unique_ptr<bot::MissionBot> bot;
@@ -112,6 +121,8 @@ TEST_F(Campaign, TheBotWinsTheWholeChainFromAFreshSaveAndFreePlayFollows) {
     if (level < 15) Next();
   }
   EXPECT_EQ(StaticData::MissionLevel, 0) << "after the last mission";
+  AnswerRating();
+  if (from == 1) EXPECT_EQ(rateAsked, 5) << "after wins 3, 6, 9, 12 and 15";
   ASSERT_TRUE(bot->Tap("HUD/WinScreen/Panel/Restart"));
   sim->step(3);
   ASSERT_TRUE(missions() && missions()->Current_task());

@@ -292,10 +292,7 @@ void MissionBot::Steer(PlayerController& p, vec3 to, bool away, bool chase) {
     lastPos_ = me;
   }
   const int energy = p.Stats().GetCurrentValue(StatType::energy);
-  // No dash across a pond's bank: a dash up its steep side can sink the crocodile into the
-  // ground (reported; the bot keeps clear of it).
-  if (p.dash_button && p.dash_button->Ready() && std::fabs(deg) < 15 && energy > 35 && !Wet(me) &&
-      (away || dist > 14 || (chase && dist > 3)))
+  if (p.dash_button && p.dash_button->Ready() && std::fabs(deg) < 15 && energy > 35 && (away || dist > 14 || (chase && dist > 3)))
     Press("Dash");
 }
 

@@ -163,7 +163,7 @@ TEST_F(MissionContent, EveryTextFitsItsBoxAt1280x720And800x600) {
     // The mission's own texts stay clear of the rest of the HUD's top and of each other.
     const auto rectOf = [&](const char* path) { return sim->find(path)->getComponent<eng::UiRect>()->screenRect(); };
     for (const char* mine : {"HUD/MissionBox", "HUD/MissionText", "HUD/MissionTimer"}) {
-      for (const char* other : {"HUD/Stats", "HUD/Gold", "HUD/Pause", "HUD/Radar", "HUD/MenuButton", "HUD/Message", "HUD/MissionBox",
+      for (const char* other : {"HUD/Stats", "HUD/Gold", "HUD/Level", "HUD/Pause", "HUD/Radar", "HUD/MenuButton", "HUD/Message", "HUD/MissionBox",
                                 "HUD/MissionText", "HUD/MissionTimer"}) {
         if (std::string(mine) == other || !sim->find(other)) continue;
         if (std::string(other) == "HUD/Message" && std::string(mine) != "HUD/MissionBox") continue;  // shown one after the other

@@ -230,8 +230,9 @@ struct Web::Worker {
     if (code == CURLE_OPERATION_TIMEDOUT) {
       return failed(j.id, j.url, DownloadFailure::timeout, "timed out after " + seconds(j.timeoutSeconds), httpStatus);
     }
-    // The first address was checked before, so a refused scheme can only come from a redirect.
-    if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+    // The first address was checked before, so a refused scheme comes from a redirect; curl
+    // says the same of an answer that is not HTTP at all (garbage), which is no redirect.
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && httpStatus >= 300 && httpStatus < 400) {
       return failed(j.id, j.url, DownloadFailure::badRedirect,
                     "redirect refused (http and https only): " + detail, httpStatus);
     }

@@ -210,8 +210,12 @@ TEST_F(WebTest, CancelledAndOrphanedDownloadsAreNeverCalledBack) {
   auto* keeper = sim->scene().createObject("Keeper")->addComponent<test::TProbe>();
   web().download(server.url("/text"), {}, keeper, [&](const DownloadResult& r) { liveCalls += r.ok; });
 
+  // Gone before any frame could hand a result out, however fast the transfers are: a destroy
+  // left to land at the end of the next frame raced the first frame's delivery (on a busy
+  // machine the orphan's text was already there, and its live owner was rightly called).
   sim->scene().destroy(doomed);
-  sim->step();  // the destroy lands at the end of this frame: the next one drops the orphans
+  sim->scene().flushDestroyed();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the fast ones finish first
   ASSERT_TRUE(settle());
   EXPECT_EQ(cancelledCalls, 0);
   EXPECT_EQ(orphanCalls, 0);

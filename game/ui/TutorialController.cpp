@@ -21,6 +21,7 @@ TIDEMAW_COMPONENT(TutorialController) {
   d.field("popup", &TutorialController::popup);
   d.field("arrow_values", &TutorialController::arrow_values);
   d.field("popup_positions", &TutorialController::popup_positions);
+  d.field("arrow_anchors", &TutorialController::arrow_anchors);
   d.field("icons", &TutorialController::icons);
   d.field("step", &TutorialController::step);
   d.field("previous_parent", &TutorialController::previous_parent);
@@ -115,6 +116,7 @@ void TutorialController::ShowStep() {
   if (arrow) {
     arrow->gameObject()->setActive(s.show_arrow);
     if (s.show_arrow) {
+      if (size_t(step) < arrow_anchors.size()) arrow->anchorMin = arrow->anchorMax = arrow_anchors[size_t(step)];
       arrow->setAnchoredPosition(s.ArrowPosition());
       arrow->transform().setLocalEulerAngles(s.ArrowRotation());
     }

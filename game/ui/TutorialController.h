@@ -38,6 +38,10 @@ class TutorialController : public eng::Component {
   eng::Ref<eng::UiRect> popup;
   std::vector<eng::vec3> arrow_values;
   std::vector<eng::vec2> popup_positions;
+  // Per step (same index as arrow_values): the screen point, 0..1, its arrow position is
+  // measured from, so that an arrow at a corner control stays on it at any aspect ratio.
+  // Missing entries leave the arrow's own anchors.
+  std::vector<eng::vec2> arrow_anchors;
   std::vector<eng::Ref<eng::GameObject>> icons;
   std::vector<TutorialStep> steps;
   int step = 0;

@@ -32,6 +32,7 @@ struct Card {
   std::string text = "A crocodile's life on the savanna.";
   std::string picture = "hud/coin";
   Color colour{0.16f, 0.34f, 0.2f, 1};
+  Color pictureColour{1, 1, 1, 1};  // the sheets' icons are white, to be tinted
 };
 
 struct HouseConfig {
@@ -60,6 +61,7 @@ Card readCard(const Json& j) {
   if (j.value("text", Json()).is_string()) c.text = j["text"].get<std::string>();
   if (j.value("picture", Json()).is_string()) c.picture = j["picture"].get<std::string>();
   c.colour = readColour(j.value("colour", Json()), c.colour);
+  c.pictureColour = readColour(j.value("pictureColour", Json()), c.pictureColour);
   return c;
 }
 
@@ -222,6 +224,7 @@ class HouseAds : public AdsProvider {
     if (auto* picture = part<Image>(root, "Card/Picture")) {
       std::string error;
       Asset<Sprite> sprite = AssetKind<Sprite>::load(card.picture, error);
+      picture->color = card.pictureColour;
       if (sprite) picture->sprite = sprite;
       else log::warn("ads: house adverts: picture " + card.picture + ": " + error);
     }

@@ -106,9 +106,10 @@ void MenuNavigator::update() {
         }
       }
     }
-    if (pick != f) focus(pick);
-    f = focused_.get();
-    if (!f) return;
+    // Nothing reachable (covered by another menu): keep the focus for when it comes back.
+    if (!pick) return;
+    focus(pick);
+    f = pick;
   }
   const Input& in = input();
   auto* slider = dynamic_cast<Slider*>(f);

@@ -124,3 +124,36 @@ TEST(PauseMenu, WorkedWithTheKeyboardAloneIntoTheSettingsAndBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MenuScene, WorkedWithTheKeyboardIntoTheSettingsAndBack) {
+  PlayRun run;  // the play scene first (progress stored), then the menu
+  ASSERT_TRUE(run.ok) << run.error;
+  std::string error;
+  ASSERT_TRUE(run.sim->load(MainConroller::kMenuScene, &error)) << error;
+  run.sim->step(2);
+  auto* nav = run.get<eng::MenuNavigator>("Canvas");
+  ASSERT_NE(nav->focused(), nullptr);
+  EXPECT_EQ(nav->focused()->gameObject()->name(), "Continue") << "Enter still continues";
+  EXPECT_TRUE(run.shown("Canvas/Buttons/Continue/Focus"));
+  run.press("NavigateUp");
+  EXPECT_EQ(nav->focused()->gameObject()->name(), "Play");
+  // Up again reaches the settings button at the top right (past whatever sits between).
+  for (int i = 0; i < 8 && nav->focused()->gameObject()->name() != "SettingsButton"; ++i) run.press("NavigateUp");
+  ASSERT_EQ(nav->focused()->gameObject()->name(), "SettingsButton");
+  run.press("Submit");
+  ASSERT_TRUE(run.shown("Canvas/Settings"));
+  run.sim->step(1);
+  auto* snav = run.get<eng::MenuNavigator>("Canvas/Settings/Window");
+  ASSERT_NE(snav->focused(), nullptr);
+  const eng::Selectable* before = nav->focused();
+  run.press("NavigateDown");
+  EXPECT_EQ(nav->focused(), before) << "the menu behind keeps still while the settings are on top";
+  run.press("Cancel");
+  EXPECT_FALSE(run.shown("Canvas/Settings"));
+  run.sim->step(1);
+  EXPECT_EQ(nav->focused()->gameObject()->name(), "SettingsButton") << "the menu's focus is where it was";
+}
+
+}  // namespace

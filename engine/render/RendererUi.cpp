@@ -29,6 +29,11 @@ vec4 insetUv(const Sprite& sp) {
   return {uv.x + hx * sx, uv.y + hy * sy, uv.z - hx * sx, uv.w - hy * sy};
 }
 
+// Text shadows: shifted down and right by this share of the font size, in a near-black that
+// keeps the text's own fading.
+constexpr float kShadowShift = 0.08f;
+Color shadowOf(Color c) { return {0.02f, 0.03f, 0.02f, c.a * 0.7f}; }
+
 }  // namespace
 
 unsigned Renderer::textureFor(const std::shared_ptr<const Texture>& texture) {
@@ -91,8 +96,14 @@ void Renderer::drawUi(Engine& engine) {
       uiBatch(atlas_, 0);
       const ScreenRect r = item.frame.bounds();
       const float scale = glm::length(item.frame.toScreen.x);
-      text_.layout(text->text, float(text->fontSize) * scale, int(text->alignment), {r.x, r.y}, {r.x + r.w, r.y + r.h}, colour,
-                   uiVertices_, text->wrap);
+      const float size = float(text->fontSize) * scale;
+      if (text->shadow && colour.a > 0) {
+        // Down and right by a tenth of the size (at least a pixel and a half), drawn first.
+        const float d = std::max(1.5f, size * kShadowShift);
+        text_.layout(text->text, size, int(text->alignment), {r.x + d, r.y + d}, {r.x + r.w + d, r.y + r.h + d},
+                     shadowOf(colour), uiVertices_, text->wrap);
+      }
+      text_.layout(text->text, size, int(text->alignment), {r.x, r.y}, {r.x + r.w, r.y + r.h}, colour, uiVertices_, text->wrap);
     }
   }
   if (uiVertices_.empty()) return;
@@ -168,6 +179,10 @@ void Renderer::drawWorldRenderers(Engine& engine, const CameraView& cam) {
       batch(atlas_, 0);
       // Laid out in font units (y down) round the origin by its anchor, then into the XY plane.
       glyphScratch_.clear();
+      if (tm->shadow && tm->color.a > 0) {
+        const float d = float(tm->fontSize) * kShadowShift;
+        text_.layout(tm->text, float(tm->fontSize), int(tm->anchor), {d, d}, {d, d}, shadowOf(tm->color), glyphScratch_);
+      }
       text_.layout(tm->text, float(tm->fontSize), int(tm->anchor), {0, 0}, {0, 0}, tm->color, glyphScratch_);
       const float k = tm->characterSize * 0.1f;
       for (std::size_t i = 0; i + 8 <= glyphScratch_.size(); i += 8) {

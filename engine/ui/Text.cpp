@@ -23,6 +23,7 @@ TIDEMAW_COMPONENT(Text) {
   d.field("fontSize", &Text::fontSize);
   d.field("alignment", &Text::alignment);
   d.field("wrap", &Text::wrap);
+  d.field("shadow", &Text::shadow);
   d.method("SetText", &Text::SetText);
 }
 

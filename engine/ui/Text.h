@@ -29,6 +29,8 @@ class Text : public Graphic {
   int fontSize = 14;
   TextAlignment alignment = TextAlignment::upperLeft;
   bool wrap = false;  // the renderer breaks lines at spaces to fit the rect's width
+  // A dark drop shadow under the glyphs, so the text reads over sky and sand alike.
+  bool shadow = true;
 
   void SetText(const std::string& t) { text = t; }
   vec2 preferredSize() const override { return measureText(text, float(fontSize)); }

@@ -11,6 +11,7 @@ TIDEMAW_COMPONENT(TextMesh) {
   d.field("fontSize", &TextMesh::fontSize);
   d.field("characterSize", &TextMesh::characterSize);
   d.field("anchor", &TextMesh::anchor);
+  d.field("shadow", &TextMesh::shadow);
   d.method("SetText", &TextMesh::SetText);
 }
 

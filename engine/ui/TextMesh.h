@@ -15,6 +15,7 @@ class TextMesh : public WorldRenderer {
   int fontSize = 10;
   float characterSize = 1;
   TextAlignment anchor = TextAlignment::middleCenter;  // which point of the text sits at the origin
+  bool shadow = true;  // a dark drop shadow under the glyphs (reads over sky and sand)
 
   void SetText(const std::string& t) { text = t; }
   vec2 worldSize() const { return measureText(text, float(fontSize)) * (characterSize * 0.1f); }

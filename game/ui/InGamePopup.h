@@ -1,10 +1,12 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/TextMesh.h"
+#include "engine/ui/UiMath.h"
 
 // A floating label from the pool's "Popup" kind: rises, faces the camera, fades, returns itself.
 class InGamePopup : public eng::Component {
@@ -25,4 +27,9 @@ class InGamePopup : public eng::Component {
 
  private:
   void FaceCamera();
+  void MakeRoom();           // above the labels already floating where it shows
+  void KeepClearOfMessages();
+  static std::vector<eng::ScreenRect>& scratchAreas();
+
+  eng::vec3 shift_{0, 0, 0};  // drawn this far from where it floats, out of a message's way
 };

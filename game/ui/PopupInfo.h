@@ -1,9 +1,11 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiMath.h"
 
 // The on-screen message line: shows a text, holds it, fades it and hides itself.
 class PopupInfo : public eng::Component {
@@ -14,4 +16,13 @@ class PopupInfo : public eng::Component {
 
   void Show(const std::string& text);
   eng::Routine cr_Show();
+
+  // Messages on screen now, with the screen area their text covers: world labels keep out of it.
+  static const std::vector<eng::Ref<PopupInfo>>& Showing();
+  bool TextArea(eng::ScreenRect& out) const;
+
+  void onDisable() override;
+
+ private:
+  void Leave();
 };

@@ -21,7 +21,9 @@
 #include "engine/ui/Text.h"
 #include "game/player/Indicator.h"
 #include "game/ui/LevelBar.h"
+#include "game/ui/InGamePopup.h"
 #include "game/ui/PopupInfo.h"
+#include "game/ui/ScreenSpace.h"
 #include "game/wildlife/BotController.h"
 #include "game/wildlife/MonoPull.h"
 #include "game/wildlife/NPCBehaviour.h"
@@ -267,6 +269,53 @@ TEST_F(Feel, StarvingIsShownOnTheHealthBarAndInAMessage) {
   stats.AddValue(StatType::health, 30);
   sim->stepSeconds(2.1);
   EXPECT_FALSE(hp->Panic()) << "fed again";
+}
+
+// Floating labels shown together move apart, and none shows under the message line.
+TEST_F(Feel, PopupsStackApartAndKeepOutOfTheMessageLine) {
+  BotController::Instance->max_objects = 0;
+  sim->stepSeconds(0.5);
+  const vec3 at = player->position() + player->transform().forward() * 3.f + vec3(0, 2, 0);
+  InGamePopup* a = InGamePopup::ShowFromPool(at, {1, 0, 0, 1}, "-10", 0);
+  InGamePopup* b = InGamePopup::ShowFromPool(at, {1, 1, 0, 1}, "+15", 0);
+  ASSERT_TRUE(a && b);
+  sim->step(2);
+  const float line = a->text->fontSize * a->text->characterSize * 0.1f * eng::kTextLineHeight;
+  EXPECT_GE(b->transform().position().y - a->transform().position().y, line * 0.99f) << "the second starts a line above";
+
+  if (eng::GameObject* box = sim->find("HUD/MissionBox")) box->setActive(false);  // only the message here
+  // Labels where "Level UP!" shows are drawn below it while it is up, a stack of them still
+  // apart, and float back to their own place once it has gone.
+  PopupInfo* message = MainConroller::Instance->popup.get();
+  message->Show("Level UP!");
+  sim->step(1);
+  eng::ScreenRect area;
+  ASSERT_TRUE(message->TextArea(area));
+  const eng::Transform& cam = player->camera->transform();
+  ScreenPoint probe;
+  ASSERT_TRUE(ProjectToScreen(cam.position() + cam.forward() * 12.f, probe));
+  const vec3 there = cam.position() + cam.forward() * 12.f + cam.up() * ((probe.at.y - area.center().y) / probe.pixelsPerMetre);
+  InGamePopup* c = InGamePopup::ShowFromPool(there, {1, 1, 1, 1}, "Health +10", 0);
+  InGamePopup* d = InGamePopup::ShowFromPool(there, {1, 1, 0, 1}, "+15", 0);
+  ASSERT_TRUE(c && d);
+  auto drawn = [](InGamePopup* l) {
+    ScreenPoint p;
+    EXPECT_TRUE(ProjectToScreen(l->transform().position(), p));
+    const eng::vec2 half = l->text->worldSize() * 0.5f * p.pixelsPerMetre;
+    return eng::ScreenRect{p.at.x - half.x, p.at.y - half.y, 2 * half.x, 2 * half.y};
+  };
+  auto meet = [](const eng::ScreenRect& a, const eng::ScreenRect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  for (int i = 0; i < 10; ++i) {
+    sim->step(1);
+    EXPECT_FALSE(meet(drawn(c), area)) << "frame " << i << ": over the message";
+    EXPECT_FALSE(meet(drawn(d), area)) << "frame " << i << ": over the message";
+    EXPECT_FALSE(meet(drawn(c), drawn(d))) << "frame " << i << ": over each other";
+  }
+  message->gameObject()->setActive(false);
+  sim->step(1);
+  EXPECT_LT(drawn(c).y, area.y + area.h) << "back where it floats";
 }
 
 }  // namespace

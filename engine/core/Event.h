@@ -64,6 +64,21 @@ class Event {
     if (depth_ == 0) settle();
   }
 
+  // Where a bound handler runs among the live ones (0: first), or -1 when it is not bound.
+  template <class C, class M>
+  int indexOf(C* owner, M method) const {
+    const auto k = key(method);
+    int i = 0;
+    for (const auto* list : {&entries_, &pending_}) {
+      for (const Entry& e : *list) {
+        if (!live(e)) continue;
+        if (e.owner == owner && e.method == k) return i;
+        ++i;
+      }
+    }
+    return -1;
+  }
+
   std::size_t count() const {
     std::size_t n = 0;
     for (const Entry& e : entries_) n += live(e);

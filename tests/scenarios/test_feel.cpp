@@ -25,7 +25,9 @@
 #include "game/ui/PopupInfo.h"
 #include "game/ui/ScreenSpace.h"
 #include "game/wildlife/BotController.h"
+#include "game/wildlife/HealthIndicator.h"
 #include "game/wildlife/MonoPull.h"
+#include "engine/platform/InputScript.h"
 #include "game/wildlife/NPCBehaviour.h"
 #include "tests/support/Progress.h"
 #include "tests/support/TestKinds.h"
@@ -80,6 +82,35 @@ class Feel : public ::testing::Test {
       if (c->gameObject() != player->gameObject()) return c->gameObject()->path();
     }
     return {};
+  }
+
+  // Down in the next frame, up in the one after: as a key or pad button would.
+  void press(const std::string& button) {
+    const int64_t next = eng::Time::frameCount();
+    const std::string text = R"({"events": [{"frame": )" + std::to_string(next) + R"(, "button": ")" + button +
+                             R"(", "down": true}, {"frame": )" + std::to_string(next + 1) + R"(, "button": ")" + button +
+                             R"(", "down": false}]})";
+    auto parsed = eng::InputScript::parse(text, "press");
+    ASSERT_TRUE(parsed) << parsed.error;
+    sim->engine().setInputScript(std::move(parsed.script));
+    sim->step(2);
+  }
+  // The first animal of a kind the spawner hands out, with the spawner set to that kind only.
+  NPCBehaviour* spawned(const std::string& kind) {
+    auto* spawner = BotController::Instance.get();
+    spawner->keys = {kind};
+    spawner->max_objects = 1;
+    for (int i = 0; i < 500; ++i) {
+      sim->step(1);
+      for (NPCBehaviour* n : spawner->GetSpawnedObjects()) {
+        if (n->gameObject()->name().find(kind) != std::string::npos) return n;
+      }
+    }
+    return nullptr;
+  }
+  bool spawnedNow(const NPCBehaviour* n) const {
+    const auto out = BotController::Instance->GetSpawnedObjects();
+    return std::find(out.begin(), out.end(), n) != out.end();
   }
 
   test::LogCapture logs;
@@ -316,6 +347,71 @@ TEST_F(Feel, PopupsStackApartAndKeepOutOfTheMessageLine) {
   message->gameObject()->setActive(false);
   sim->step(1);
   EXPECT_LT(drawn(c).y, area.y + area.h) << "back where it floats";
+}
+
+// A kill and a meal the way play makes them: bitten to death through the Attack button, the
+// animal's own death reaches the spawner and on to the reward and the eat button; the Eat
+// button eats it, and the spawner takes it back and tells of the meal.
+TEST_F(Feel, AKillAndAMealGoThroughTheSpawnerAsInPlay) {
+  NPCBehaviour* zebra = spawned("Zebra");
+  ASSERT_NE(zebra, nullptr);
+  BotController::Instance->max_objects = 0;
+  int meals = 0;
+  BotController::Instance->OnEated.add([&](NPCBehaviour* n) { meals += n == zebra; });
+  zebra->hp = player->damage;  // one bite
+  zebra->transform().setPosition(player->position() + player->transform().forward() * 2.6f);
+  eng::Physics::syncTransforms();
+  sim->step(2);
+  const int gold = StaticData::GoldCurrent, hunger = player->Stats().GetCurrentValue(StatType::hunger);
+  player->Stats().AddValue(StatType::hunger, -60);
+  press("Attack");
+  ASSERT_TRUE(zebra->Dead());
+  EXPECT_EQ(StaticData::GoldCurrent, gold + zebra->reward) << "the kill reward";
+  EXPECT_TRUE(sim->find("HUD/Actions/Eat")->activeSelf()) << "the corpse check";
+  press("Eat");
+  EXPECT_EQ(player->Stats().GetCurrentValue(StatType::hunger), hunger - 60 + 45);
+  EXPECT_EQ(meals, 1);
+  EXPECT_FALSE(spawnedNow(zebra)) << "taken back";
+  EXPECT_FALSE(zebra->gameObject()->activeSelf());
+}
+
+// An animal's lives through the pool: its bar is full as it comes out and fades as it dies;
+// one that died charging comes out charging again.
+TEST_F(Feel, AnAnimalThatDiedChargingChargesAtOnceWhenHandedOutAgain) {
+  NPCBehaviour* lion = spawned("Lion");
+  ASSERT_NE(lion, nullptr);
+  BotController::Instance->max_objects = 0;
+  HealthIndicator* bar = lion->indicator.get();
+  ASSERT_NE(bar, nullptr);
+  sim->stepSeconds(1);
+  EXPECT_FLOAT_EQ(bar->value(), 1.f);
+  EXPECT_FLOAT_EQ(bar->sr_fill->color.a, 1.f) << "faded in";
+  lion->ToBattleState();
+  ASSERT_EQ(lion->state, NPCBehaviour::States::Agressive);
+  lion->TakeDamage(1000);
+  EXPECT_FLOAT_EQ(bar->value(), 0.f);
+  sim->stepSeconds(1);
+  EXPECT_FLOAT_EQ(bar->sr_fill->color.a, 0.f) << "faded out";
+
+  // Taken back (as when the crocodile walks off) and handed out again.
+  for (auto* n : {lion}) {
+    BotController::NPCNode* node = nullptr;
+    for (auto& each : BotController::Instance->all_inited_npc) {
+      if (each->npc.get() == n) node = each.get();
+    }
+    ASSERT_NE(node, nullptr);
+    BotController::Instance->ReturnInPull(node);
+  }
+  ASSERT_FALSE(lion->gameObject()->activeSelf());
+  BotController::Instance->max_objects = 1;
+  for (int i = 0; i < 200 && !spawnedNow(lion); ++i) sim->step(1);
+  ASSERT_TRUE(spawnedNow(lion)) << "the same instance comes out again";
+  EXPECT_EQ(lion->state, NPCBehaviour::States::Agressive) << "charging at once";
+  EXPECT_TRUE(lion->Agrro());
+  EXPECT_EQ(lion->hp, lion->max_hp);
+  EXPECT_FLOAT_EQ(bar->value(), 1.f);
+  sim->stepSeconds(1);
+  EXPECT_FLOAT_EQ(bar->sr_fill->color.a, 1.f) << "full and shown";
 }
 
 }  // namespace

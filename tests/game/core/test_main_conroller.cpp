@@ -106,9 +106,13 @@ TEST_F(PlayScene, StartSequenceRunsInOrderWhenTheSceneIsCreated) {
   // The kill reward, then the player's corpse check, then the mission's count, on the
   // spawner's deaths; the mission's meal count on its meals; the win handler on the mission.
   EXPECT_EQ(spawner->OnDeath.count(), 3u);
+  auto* missions = component<TaskController>("Missions");
+  EXPECT_EQ(spawner->OnDeath.indexOf(mc, &MainConroller::RewardForKill), 0);
+  EXPECT_EQ(spawner->OnDeath.indexOf(player, &PlayerController::OnCorpse), 1);
+  EXPECT_EQ(spawner->OnDeath.indexOf(missions, &TaskController::BotKilled), 2);
+  EXPECT_EQ(spawner->OnEated.indexOf(missions, &TaskController::BotEated), 0);
   EXPECT_TRUE(spawner->OnDeath.remove(mc, &MainConroller::RewardForKill));
   EXPECT_EQ(spawner->OnEated.count(), 1u);
-  auto* missions = component<TaskController>("Missions");
   EXPECT_EQ(mc->task_controller.get(), missions);
   ASSERT_TRUE(missions->Current_task());
   EXPECT_EQ(missions->Current_task()->reward, 20) << "the mission of the stored level's record";

@@ -6,6 +6,7 @@
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Texture.h"
 #include "game/wildlife/BotController.h"
+#include "game/wildlife/Food.h"
 #include "tests/game/player/PlayerScene.h"
 
 namespace {
@@ -117,6 +118,16 @@ TEST_F(Eating, WhatOneMealLeavesBehind) {
     }
     TearDown();
   }
+}
+
+// Food that may not be eaten now (a bait, a quest item before its time) is listed, no button.
+TEST_F(Eating, FoodThatMayNotBeEatenShowsNoButton) {
+  auto* meat = sim->component<Food>("Meat");
+  ASSERT_NE(meat, nullptr);
+  meat->enable_to_eat = false;
+  enter("Meat");
+  EXPECT_EQ(listed(), std::vector<std::string>{"Meat"});
+  EXPECT_FALSE(button());
 }
 
 TEST_F(Eating, EndlessWaterCanBeDrunkAgainAndAgain) {

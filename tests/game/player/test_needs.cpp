@@ -130,6 +130,9 @@ TEST_F(Needs, UpgradeRaisesTheMaximumAndFillsTheStat) {
   EXPECT_EQ(player->Stats().GetMaxValue(StatType::health), 120);
   EXPECT_EQ(stat(StatType::health), 120);
   EXPECT_FLOAT_EQ(bar("HP")->Value(), 1);
+  // After the upgrade a bar is a share of the new maximum: a bar divided by 100 would read 0.9.
+  player->Stats().AddValue(StatType::health, -30);
+  EXPECT_FLOAT_EQ(bar("HP")->Value(), 0.75f);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiClick.h"
+#include "engine/ui/UiRect.h"
 #include "game/ads/VHAdsManager.h"
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
@@ -138,6 +139,48 @@ TEST_F(HouseAdverts, AMissionWonShowsAnAdvertOverTheWinScreenWhichStaysPausedAnd
   auto* earn = sim->component<eng::Button>("HUD/WinScreen/Panel/EarnSlot/Earn");
   ASSERT_NE(earn, nullptr);
   EXPECT_TRUE(earn->interactable);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HouseProvider, BannersGoWhereTheyAreAskedAndCardsTakeTurns) {
+  test::LogCapture logs;
+  eng::Simulation sim(eng::SimulationOptions{TIDEMAW_CONTENT_DIR, {}, 1, 0.02f});
+  ASSERT_TRUE(sim.load("ui"));
+  eng::Ads& ads = eng::ads();
+  ASSERT_TRUE(ads.useProvider("house"));
+  ads.initializeSdk();
+  sim.step(1);
+  ASSERT_TRUE(ads.isInitialized());
+  ads.createBanner("b", eng::AdBannerPosition::TopRight);
+  eng::GameObject* banner = sim.find("HouseBanner");
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->activeSelf()) << "created hidden";
+  ads.showBanner("b");
+  EXPECT_TRUE(banner->activeSelf());
+  auto* strip = sim.component<eng::UiRect>("HouseBanner/Strip");
+  EXPECT_EQ(strip->anchorMin, eng::vec2(1, 1));
+  EXPECT_EQ(sim.component<eng::Text>("HouseBanner/Strip/Label")->text, "Tidemaw: fifteen missions on the savanna");
+  ads.destroyBanner("b");
+  sim.step(1);
+  EXPECT_EQ(sim.find("HouseBanner"), nullptr);
+
+  // Two full-screen adverts in a row show different cards.
+  std::vector<std::string> titles;
+  for (int i = 0; i < 2; ++i) {
+    ads.loadInterstitial("i");
+    sim.stepSeconds(0.6);
+    ASSERT_TRUE(ads.isInterstitialReady("i"));
+    ads.showInterstitial("i");
+    titles.push_back(sim.component<eng::Text>("HouseAdvert/Card/Title")->text);
+    sim.stepSeconds(3.1);
+    eng::ui::click(sim, "HouseAdvert/Card/Close");
+    sim.step(2);
+    EXPECT_EQ(sim.find("HouseAdvert"), nullptr);
+  }
+  EXPECT_NE(titles[0], titles[1]);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/platform/PlayerSettings.h"
 #include "engine/ui/MenuNavigator.h"
 #include "engine/ui/UiClick.h"
+#include "game/player/PlayerController.h"
 #include "game/ui/GameMenu.h"
 #include "game/ui/PauseMenu.h"
 #include "game/ui/TutorialController.h"
@@ -154,6 +155,27 @@ TEST(MenuScene, WorkedWithTheKeyboardIntoTheSettingsAndBack) {
   EXPECT_FALSE(run.shown("Canvas/Settings"));
   run.sim->step(1);
   EXPECT_EQ(nav->focused()->gameObject()->name(), "SettingsButton") << "the menu's focus is where it was";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoseScreen, WorkedWithTheKeyboard) {
+  PlayRun run;
+  ASSERT_TRUE(run.ok) << run.error;
+  PlayerController::Instance()->TakeDamege(1000, nullptr);
+  run.sim->step(2);
+  ASSERT_TRUE(run.shown("HUD/LoseScreen"));
+  auto* nav = run.get<eng::MenuNavigator>("HUD/LoseScreen");
+  ASSERT_NE(nav->focused(), nullptr);
+  EXPECT_EQ(nav->focused()->gameObject()->name(), "Restart");
+  EXPECT_TRUE(run.shown("HUD/LoseScreen/Restart/Focus"));
+  run.press("NavigateRight");
+  EXPECT_EQ(nav->focused()->gameObject()->name(), "Menu");
+  run.press("Submit");
+  run.sim->step(1);
+  EXPECT_EQ(run.sim->scene().name(), MainConroller::kMenuScene);
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ struct Walk {
     // A wide circle at walking pace: the herd keeps following and turning.
     sim->engine().input().setAxis("Vertical", "bench", 1);
     sim->engine().input().setAxis("Horizontal", "bench", 0.9f);
-    sim->step(600);  // ten seconds: the herd has closed up and walks in formation
+    sim->step(1800);  // thirty seconds, two laps of the circle: the herd walks in formation and every
+                      // list it meets (body pairs, routine frames) has reached its size
     if (eng::Time::timeScale() != 1) error = "the game paused";
   }
   ~Walk() {

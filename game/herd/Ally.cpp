@@ -36,6 +36,7 @@ TIDEMAW_COMPONENT(Ally) {
   d.field("ground_mask", &Ally::ground_mask);
   d.field("obstacle_mask", &Ally::obstacle_mask);
   d.field("body_radius", &Ally::body_radius);
+  d.field("body_width", &Ally::body_width);
   d.field("catch_up_distance", &Ally::catch_up_distance);
   d.method("AddToHerd", &Ally::AddToHerd);
   d.method("MakeBaby", &Ally::MakeBaby);
@@ -59,7 +60,9 @@ constexpr float kCatchUpBack = 12;
 // a place that drifts a little with the player does not start and stop it every step.
 constexpr float kLeave = 2.5f, kArrive = 1.0f;
 constexpr float kSlowDown = 5;          // within this of its goal it slows: at 1/5 of it, a fifth of its speed
-constexpr float kMinPace = 0.35f;       // share of move_speed it never walks slower than
+constexpr float kPlayerStill = 0.5f;    // m/s: the player counts as standing below this
+constexpr float kCatchUpPace = 1.4f;    // following, it may trot this much faster to stay in its place
+constexpr float kMinStep = 0.3f;        // m/s: slower than this it stands rather than shuffles
 constexpr float kPersonalSpace = 3.0f;  // it steps around the player rather than into it
 constexpr float kMateSpace = 3.0f;      // and keeps this far from other herd members
 constexpr float kFeelerAhead = 0.7f;    // seconds of walking a feeler ray looks ahead
@@ -227,18 +230,23 @@ eng::vec3 Ally::Steer(eng::vec3 from, eng::vec3 goal) {
 }
 
 // The step it takes along its facing, slid along a static face it would walk into: it never
-// walks into a rock, whatever its steering says.
-eng::vec3 Ally::Slide(eng::vec3 from, eng::vec3 move) const {
+// walks into a rock or a trunk, whatever its steering says. The middle of its body is tested
+// each step and one flank in turn, so a thin trunk off its middle line is met too.
+eng::vec3 Ally::Slide(eng::vec3 from, eng::vec3 move) {
   const float len = glm::length(move);
   if (len < 1e-6f) return move;
   const eng::vec3 dir = move / len;
-  const auto hit = Blocked(from, dir, body_radius + len);
+  const float reach = body_radius + len;
+  flank_ = -flank_;
+  const eng::vec3 side = eng::vec3(dir.z, 0, -dir.x) * (0.5f * body_width * float(flank_));
+  auto hit = Blocked(from, dir, reach);
+  if (!hit) hit = Blocked(from + side, dir, reach);
   if (!hit) return move;
   eng::vec3 along = Flat(dir - hit->normal * glm::dot(dir, hit->normal));
   const float l = glm::length(along);
   if (l < 1e-3f) return {0, 0, 0};
-  along = along / l * (len * l);
-  return Blocked(from, along / glm::length(along), body_radius + glm::length(along)) ? eng::vec3(0, 0, 0) : along;
+  along /= l;
+  return Blocked(from, along, reach) || Blocked(from + side, along, reach) ? eng::vec3(0) : along * (len * l);
 }
 
 void Ally::fixedUpdate() {
@@ -254,26 +262,37 @@ void Ally::fixedUpdate() {
   const eng::vec3 goal = fighting ? target->position() : SlotPosition();
   const float toGoal = glm::length(Flat(goal - pos));
 
+  // Following, it moves with the player and makes up the distance to its place on top, so it
+  // keeps its place on the move: the way it wants to go is the player's velocity plus a pull
+  // towards its place, which fades over the last kSlowDown metres. A place just behind it then
+  // slows it down instead of turning it round.
+  eng::vec3 want = toGoal > 1e-4f ? Flat(goal - pos) / toGoal * (move_speed * std::min(1.f, toGoal / kSlowDown)) : eng::vec3(0);
   bool walk = out_of_range;
   if (fighting) {
+    want = toGoal > 1e-4f ? Flat(goal - pos) / toGoal * move_speed : eng::vec3(0);
     // Within biting distance it stops, instead of climbing onto its foe for the rest of the second.
     if (toGoal * toGoal < attack_range_sqr * 0.6f) walk = false;
-  } else if (checked_) {
-    keeping_ = keeping_ ? toGoal > kArrive : toGoal > kLeave;
-    walk = (walk || keeping_) && toGoal > kArrive;
+  } else {
+    const float carried = player ? player->motion_speed : 0.f;
+    const bool playerMoves = std::fabs(carried) > kPlayerStill;
+    if (player) want += HeadingOf(player->transform().forward(), eng::quat(1, 0, 0, 0)) * eng::vec3(0, 0, carried);
+    if (checked_) {
+      // With the player standing, it sets off only some way from its place and stops close to
+      // it, so a place that drifts a little does not start and stop it every step.
+      keeping_ = playerMoves || (keeping_ ? toGoal > kArrive : toGoal > kLeave);
+      walk = (walk || keeping_) && (playerMoves || toGoal > kArrive);
+    }
   }
+  const float wanted = glm::length(want);
+  if (wanted < kMinStep) walk = false;
 
   if (walk) {
-    heading_ = Steer(pos, goal);
+    heading_ = Steer(pos, pos + want);
     const eng::vec3 facing = Flat(t.forward());
     const float fl = glm::length(facing);
     // It turns before it walks off sideways: full pace only when facing where it goes.
     const float along = fl > 1e-4f ? std::max(0.f, glm::dot(facing / fl, heading_)) : 0.f;
-    // Following, it matches the player's pace and makes up the distance to its place on top, so
-    // it keeps its place on the move instead of trailing it.
-    const float carried = fighting || !player ? 0.f : std::fabs(player->motion_speed);
-    const float want = carried + move_speed * toGoal / kSlowDown;
-    speed_ = std::clamp(want, move_speed * kMinPace, move_speed) * along;
+    speed_ = std::min(wanted, fighting ? move_speed : move_speed * kCatchUpPace) * along;
     moving_ = true;  // also while it only turns towards its way
     if (speed_ > 0) {
       const eng::vec3 step = Slide(pos, facing / fl * (speed_ * eng::Time::fixedDeltaTime()));

@@ -46,7 +46,8 @@ class Ally : public eng::Component, public IInterractable {
   // Looks: where a companion may walk and how far behind it may fall before it is brought back.
   eng::LayerMask ground_mask = eng::LayerMask::getMask({"Ground", "Water"});
   eng::LayerMask obstacle_mask = eng::LayerMask::getMask({"Default"});
-  float body_radius = 1.2f;
+  float body_radius = 1.2f;  // from its middle to its snout: how far ahead it keeps clear
+  float body_width = 1;
   float catch_up_distance = 60;
 
   InterractableType interractale_type() const override { return InterractableType::Ally; }
@@ -77,7 +78,7 @@ class Ally : public eng::Component, public IInterractable {
   void OnPlayerFight(NPCBehaviour* animal);
   void EndFight();
   eng::vec3 Steer(eng::vec3 from, eng::vec3 goal);  // the heading to walk, around obstacles and herd mates
-  eng::vec3 Slide(eng::vec3 from, eng::vec3 move) const;
+  eng::vec3 Slide(eng::vec3 from, eng::vec3 move);
   std::optional<eng::RaycastHit> Blocked(eng::vec3 from, eng::vec3 dir, float reach) const;
   bool InCameraView(eng::vec3 p) const;
   void SetAnimBool(const char* name, bool v);
@@ -88,6 +89,7 @@ class Ally : public eng::Component, public IInterractable {
   bool keeping_ = false;     // walking to its formation place while within follow range
   float avoidTime_ = 0;      // seconds left of a sidestep around an obstacle
   float avoidSide_ = 1;      // +1 right, -1 left
+  int flank_ = 1;            // the flank the step test looks along this step
   int feeler_ = 1;           // the side feeler of this step: +1 right, -1 left
   float speed_ = 0;          // walking speed of this step, for the animation
   bool moving_ = false;

@@ -1,13 +1,12 @@
 #!/usr/bin/env python3
-"""Draws docs/screenshots/herd-following.png under Xvfb: the crocodile walking a long curve with
+"""Draws docs/screenshots/herd-following.png under Xvfb: the crocodile walking with
 its herd (six companions and three babies, restored from a seeded store as at any scene start),
 the first row walking abreast of it.
 
-    tools/screenshots/herd.py [--binary build/tidemaw] [--out docs/screenshots/herd-following.png] [--frames 620]
+    tools/screenshots/herd.py [--binary build/tidemaw] [--out docs/screenshots/herd-following.png] [--frames 520] [--turn -1]
 
-The store is written in a fresh data folder and the input is a script (five seconds standing
-while the herd closes up, then walking with a short left turn every half second), so the
-picture is the same on every run.
+The store is written in a fresh data folder and the input is a script (six seconds standing
+while the herd closes up, a turn, then walking on), so the picture is the same on every run.
 """
 import argparse
 import json
@@ -32,8 +31,9 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "tidemaw"))
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots", "herd-following.png"))
-    ap.add_argument("--frames", type=int, default=620)
+    ap.add_argument("--frames", type=int, default=520)
     ap.add_argument("--size", default="1280x720")
+    ap.add_argument("--turn", type=float, default=-1.0, help="stick sideways for the turn before the walk")
     a = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         data = os.path.join(tmp, "data")
@@ -42,9 +42,8 @@ def main():
             "GoldCurrent": 120, "GoldTotal": 0, "PlayerLevel": 30, "HigestLevel": 3, "TutorialCompleted": 1,
             "ChildCount": 3, "AllyCount": 6, "HealthLevel": 1, "EnergyLevel": 1, "HungerLevel": 1, "WaterLevel": 1,
             "TamedAllies": "0,1,2,3,4,5"})
-        events = [{"frame": 300, "axis": "Vertical", "value": 1.0}]
-        for f in range(420, 700, 25):
-            events += [{"frame": f, "axis": "Horizontal", "value": -1.0}, {"frame": f + 7, "axis": "Horizontal", "value": 0.0}]
+        events = [{"frame": 300, "axis": "Horizontal", "value": a.turn}, {"frame": 330, "axis": "Horizontal", "value": 0.0},
+                  {"frame": 330, "axis": "Vertical", "value": 1.0}]
         script = os.path.join(tmp, "walk.json")
         with open(script, "w") as f:
             json.dump({"events": events}, f)

@@ -112,6 +112,44 @@ TEST_F(Companion, GoesAroundARockOnItsWay) {
   EXPECT_GT(croc->transform().position().z, 205.f) << "and got past it";
 }
 
+TEST_F(Companion, PassesAThinTrunkJustOffItsWayWithoutTouchingIt) {
+  // Its place ahead, 0.4 m to the side of a trunk 0.3 m thick: no feeler lies on the trunk.
+  player->transform().setPosition({40.4f - 4.5f, 0, 229});
+  croc->PlaceAt({40.4f, 0, 188}, eng::quat(1, 0, 0, 0));
+  const eng::vec3 trunk = sim->find("Trunk")->transform().position();
+  float closest = 1e9f;
+  for (int i = 0; i < 50 * 10; ++i) {
+    sim->step(1);
+    closest = std::min(closest, Flat(croc->transform().position(), trunk));
+  }
+  EXPECT_GT(closest, 0.3f + 0.5f) << "its flank never went into the trunk";
+  EXPECT_LT(Flat(croc->transform().position(), croc->SlotPosition()), 1.5f) << "and it reached its place";
+}
+
+TEST_F(Companion, WalksAlongsideAWalkingPlayerSmoothly) {
+  croc->PlaceAt(croc->SlotPosition() + eng::vec3(0, 0, 0), player->transform().rotation());
+  sim->engine().input().setAxis("Vertical", "test", 1);
+  seconds(4);  // up to pace
+  eng::vec3 last = croc->transform().position();
+  float slowest = 1e9f, fastest = 0, turn = 0;
+  eng::quat facing = croc->transform().rotation();
+  for (int i = 0; i < 50 * 6; ++i) {
+    sim->step(1);
+    const float v = Flat(croc->transform().position(), last) / kDt;
+    slowest = std::min(slowest, v);
+    fastest = std::max(fastest, v);
+    turn = std::max(turn, glm::degrees(glm::angle(glm::inverse(facing) * croc->transform().rotation())));
+    last = croc->transform().position();
+    facing = croc->transform().rotation();
+  }
+  const float pace = std::fabs(player->motion_speed);
+  ASSERT_GT(pace, 1.f);
+  EXPECT_GT(slowest, pace * 0.8f) << "it never stops and starts again beside a walking player";
+  EXPECT_LT(fastest, pace * 1.2f) << "nor rushes ahead";
+  EXPECT_LT(turn, 1.f) << "nor wavers (degrees a step)";
+  EXPECT_LT(Flat(croc->transform().position(), croc->SlotPosition()), 1.5f) << "it keeps its place";
+}
+
 TEST_F(Companion, LeftFarBehindOutOfSightItIsBroughtBackToItsPlace) {
   seconds(1.1);
   player->transform().setPosition({0, 0, 150});  // 110 m off, behind the camera

@@ -198,8 +198,11 @@ MissionBot::Goal MissionBot::Choose(PlayerController& p, TaskController& tc) {
       if (t.action_req == TaskAction::Kill && npc->Dead()) continue;
       if (npc->Dead() && (!npc->enable_to_eat || Wet(at))) continue;
       if (!npc->Dead() && Unsafe(at, p)) continue;
-      // Corpses first for a meal; the mission's own animals are fought even when risky.
-      consider(at, Flat(at, me) * (npc->Dead() ? 0.5f : 1.f), npc, nullptr);
+      // Corpses first for a meal; one that bolted and got away is worth less than a calm
+      // one; the mission's own animals are fought even when risky.
+      const float d = Flat(at, me);
+      const bool away = !npc->Dead() && npc->state == NPCBehaviour::States::Panic && d > 8;
+      consider(at, npc->Dead() ? d * 0.5f : d + (away ? 40.f : 0.f), npc, nullptr);
     }
     if (t.action_req == TaskAction::Eat) {
       for (Food* f : foods_) {

@@ -1,6 +1,8 @@
 #include "game/herd/TamedAllies.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 
 namespace {
 
@@ -15,24 +17,22 @@ std::string_view Trimmed(std::string_view s) {
 TamedAlliesList ParseTamedAllies(std::string_view text, char separator, std::size_t candidates) {
   TamedAlliesList out;
   if (text.empty()) return out;
-  std::vector<bool> seen(candidates, false);
   for (std::size_t begin = 0;;) {
     const std::size_t end = text.find(separator, begin);
     const std::string_view piece = Trimmed(text.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin));
-    long long value = -1;
+    unsigned long long value = 0;
     const auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    const bool decimal = !piece.empty() && ec == std::errc{} && ptr == piece.data() + piece.size();
-    if (decimal && value >= 0 && static_cast<unsigned long long>(value) < candidates && !seen[std::size_t(value)]) {
-      seen[std::size_t(value)] = true;
-    } else {
-      ++out.dropped;
-    }
+    const bool decimal = !piece.empty() && piece.front() != '-' && ec == std::errc{} && ptr == piece.data() + piece.size();
+    if (decimal && value < candidates && value <= unsigned(INT_MAX)) out.ids.push_back(int(value));
+    else ++out.dropped;
     if (end == std::string_view::npos) break;
     begin = end + 1;
   }
-  for (std::size_t i = 0; i < candidates; ++i) {
-    if (seen[i]) out.ids.push_back(int(i));
-  }
+  // Ascending, each once: repeats count as dropped.
+  std::sort(out.ids.begin(), out.ids.end());
+  const auto repeats = std::unique(out.ids.begin(), out.ids.end());
+  out.dropped += std::size_t(out.ids.end() - repeats);
+  out.ids.erase(repeats, out.ids.end());
   return out;
 }
 

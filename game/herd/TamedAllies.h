@@ -11,8 +11,8 @@ struct TamedAlliesList {
   std::size_t dropped = 0;  // pieces that were empty, not decimal, out of range or repeated
 };
 
-// Reads `text`; an index is valid when 0 <= index < candidates. Never throws, linear in the
-// text, and holds at most `candidates` indexes whatever the text's size.
+// Reads `text`; an index is valid when 0 <= index < candidates (and fits an int). Never reads
+// past the text, whatever `candidates` is; time and memory grow with the text's length.
 TamedAlliesList ParseTamedAllies(std::string_view text, char separator, std::size_t candidates);
 
 // The stored form of `ids` (in the order given): "0,1,4".

@@ -1,6 +1,7 @@
 // The herd registry: what a stored "TamedAllies" and "ChildCount" bring back, where the herd
 // stands after a restore, the saved list's order and the maintenance actions.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,10 @@ TEST(TamedAlliesText, ReadsOnlyWhatNamesACandidate) {
     EXPECT_EQ(got.ids, c.ids);
     EXPECT_EQ(got.dropped, c.dropped);
   }
+  // Whatever the caller says the list holds, only indexes an int can hold come back.
+  const TamedAlliesList wide = ParseTamedAllies("5,2147483648,2147483647", ',', SIZE_MAX);
+  EXPECT_EQ(wide.ids, (std::vector<int>{5, 2147483647}));
+  EXPECT_EQ(wide.dropped, 1u);
   EXPECT_EQ(FormatTamedAllies({0, 1, 4}, ','), "0,1,4");
   EXPECT_EQ(FormatTamedAllies({}, ','), "");
 }

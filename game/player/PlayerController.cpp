@@ -88,6 +88,9 @@ TIDEMAW_COMPONENT(PlayerController) {
 
 namespace {
 constexpr float kTurnDeadZone = 0.85f;  // the on-screen stick turns only when pushed hard sideways
+constexpr float kRestPace = 0.3f;       // "Speed" standing (no leg animation reads it then)
+constexpr float kTurnPace = 0.5f;       // stepping round on the spot
+constexpr float kMaxPace = 3.0f;
 constexpr float kCriticalChance = 0.2f;
 constexpr int kCriticalFromLevel = 21;
 }  // namespace
@@ -217,9 +220,16 @@ void PlayerController::Motion() {
   transform().translate({0, 0, motion_speed * eng::Time::fixedDeltaTime()}, eng::Space::Self);
 
   if (anim) {
-    anim->setBool("Moving", x != 0 || y != 0);
-    const float low = anim->isInState(0, "Attack1") ? 1.0f : 0.3f;
-    anim->setFloat("Speed", std::clamp(ratio * 1.2f, low, 2.0f));
+    // The legs move only when the crocodile does: a sideways push short of turning leaves it
+    // standing. The walk plays at the pace of the ground covered (the dash quickens it), and
+    // backwards when walking back, instead of a forward shuffle clamped to 0.3..2.
+    const bool turning = x != 0 && std::fabs(x) > kTurnDeadZone;
+    anim->setBool("Moving", motion_speed != 0 || turning);
+    float pace = kRestPace;
+    if (motion_speed != 0) pace = std::clamp(ratio * 1.2f, -kMaxPace, kMaxPace);
+    else if (turning) pace = kTurnPace;
+    if (anim->isInState(0, "Attack1")) pace = std::clamp(std::fabs(ratio) * 1.2f, 1.0f, 2.0f);
+    anim->setFloat("Speed", pace);
   }
 }
 
@@ -289,6 +299,12 @@ NPCBehaviour* PlayerController::Killer() const { return killer_.get(); }
 
 void PlayerController::Death() {
   if (step_snd) step_snd->mute = true;
+  // The crocodile rolls over and lies still; the lose screen pauses the game, so its animator
+  // runs on frame time from here.
+  if (anim) {
+    anim->updateMode = eng::AnimatorUpdateMode::unscaled;
+    anim->play("Death");
+  }
   MainConroller* mc = MainConroller::Instance.get();
   if (!Has(mc != nullptr, "MainConroller.Instance")) return;
   if (Has(bool(mc->lose_screen), "lose screen (MainConroller.lose_screen)")) mc->lose_screen->setActive(true);

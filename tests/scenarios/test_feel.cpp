@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
 #include "engine/core/Simulation.h"
 #include "engine/ui/UiClick.h"
 #include "engine/ui/UiModule.h"
@@ -249,6 +250,12 @@ TEST_F(Feel, TheDamageFlashOfTheFatalHitFadesUnderTheLoseScreen) {
   EXPECT_TRUE(flash->activeSelf());
   sim->stepSeconds(0.6);  // frame time; game time stands still
   EXPECT_FALSE(flash->activeSelf());
+  // And the crocodile dies on screen: its death plays out under the paused lose screen.
+  auto* anim = sim->component<eng::Animator>("Player");
+  ASSERT_NE(anim, nullptr);
+  EXPECT_TRUE(anim->isInState(0, "Death"));
+  sim->stepSeconds(1.5);
+  EXPECT_GE(anim->currentState(0).normalizedTime, 1.f) << "played to its end";
 }
 
 // Beside the gold: the level and a bar of the gold toward the next one, "Level UP!" as it fills.

@@ -387,6 +387,7 @@ class Builder : public std::enable_shared_from_this<Builder> {
     if (r_.graph == Graph::Player) {
       out.push_back(clip("Attack", r_.attackLength, false, 30, [this](float t, Pose& p) { crocAttack(t, p); }));
       out.push_back(clip("Jump", 0.9f, false, 30, [this](float t, Pose& p) { crocJump(t, p); }));
+      out.push_back(lying(clip("Death", 1.6f, false, 30, [this](float t, Pose& p) { crocDeath(t, p); })));
     } else {
       out.push_back(clip("Run", r_.run.length, true, 16 / r_.run.length, [this](float t, Pose& p) { crocStride(t, r_.run, p); }));
       out.push_back(clip("Attack", r_.attackLength, false, 30, [this](float t, Pose& p) { crocAttack(t, p); }));

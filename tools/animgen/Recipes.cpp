@@ -29,8 +29,9 @@ std::vector<Recipe> makeRecipes() {
   Recipe croc = crocodileBase();
   croc.controller = "Crocodile";
   croc.model = "crocodile";
-  croc.about = "The player crocodile: idles, walks while \"Moving\" (playback follows \"Speed\"), bites on the\n"
-               "\"Attack\" trigger and eats on \"Event\" from any state; \"Jump\" is played by code.";
+  croc.about = "The player crocodile: idles, walks while \"Moving\" (playback follows \"Speed\", backwards when it is\n"
+               "negative), bites on the \"Attack\" trigger and eats on \"Event\" from any state; \"Jump\" and \"Death\" are\n"
+               "played by code.";
   croc.graph = Graph::Player;
   out.push_back(croc);
 
@@ -320,6 +321,7 @@ Json playerGraph() {
       attack,
       state("Eat", false, backToLocomotion(0.35f)),  // moving off cuts the meal short
       state("Jump", false, backToLocomotion(1)),
+      state("Death", false, Json::array()),  // played by code as the last hit lands; nothing leaves it
   });
   return Json{{"parameters", params},
               {"layers", Json::array({Json{{"name", "Base"}, {"default", "Idle"}, {"anyState", anyState}, {"states", states}}})}};

@@ -22,13 +22,14 @@ TEST_F(Movement, StickTurnsMovesAndDrivesAnimationAndSteps) {
     bool moving, muted;
   };
   const Case cases[] = {
-      {"inside the turning dead zone", 0.8f, 0, 1, 0, 0, 0.3f, 0.1f, true, true},
-      {"past it: turns, does not walk", 0.9f, 0, 1, 90, 0, 0.3f, 0.1f, true, true},
-      {"full left", -1, 0, 1, -100, 0, 0.3f, 0.1f, true, true},
+      // Legs move only with the body: no running in place short of turning.
+      {"inside the turning dead zone", 0.8f, 0, 1, 0, 0, 0.3f, 0.1f, false, true},
+      {"past it: turns on the spot, stepping", 0.9f, 0, 1, 90, 0, 0.5f, 0.1f, true, true},
+      {"full left", -1, 0, 1, -100, 0, 0.5f, 0.1f, true, true},
       {"full ahead", 0, 1, 1, 0, 10, 1.2f, 1.5f, true, false},
-      {"full ahead in a dash", 0, 1, 2, 0, 20, 2, 2, true, false},
+      {"full ahead in a dash: the walk quickens with it", 0, 1, 2, 0, 20, 2.4f, 2, true, false},
       {"half ahead", 0, 0.5f, 1, 0, 5, 0.6f, 0.75f, true, false},
-      {"full back: no dash factor backwards", 0, -1, 2, 0, -4, 0.3f, 0.1f, true, false},
+      {"full back: no dash factor, the walk plays backwards", 0, -1, 2, 0, -4, -0.48f, 0.1f, true, false},
       {"at rest", 0, 0, 1, 0, 0, 0.3f, 0.1f, false, true},
   };
   for (const Case& c : cases) {

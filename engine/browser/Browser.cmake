@@ -47,7 +47,7 @@ target_link_options(tidemaw PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sTOTAL_STACK=1048576
   -sFETCH=1 -sFORCE_FILESYSTEM=1 -lidbfs.js -lopenal
-  -sEXPORTED_FUNCTIONS=_main,_tidemaw_start
+  -sEXPORTED_FUNCTIONS=_main,_tidemaw_start,_tidemaw_state,_tidemaw_object,_tidemaw_ui_rect
   -sEXPORTED_RUNTIME_METHODS=ccall
   -sENVIRONMENT=web
   "SHELL:--preload-file ${CMAKE_CURRENT_SOURCE_DIR}/content@/content"

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/audio/AudioModule.h"
+#include "engine/core/Dump.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonText.h"
@@ -19,6 +20,7 @@
 #include "engine/desktop/Settings.h"
 #include "engine/platform/Prefs.h"
 #include "engine/ui/UiModule.h"
+#include "engine/ui/UiRect.h"
 #include "engine/view/RenderModule.h"
 
 // One write to IndexedDB at a time; a save during it asks for another once it is done, so the
@@ -180,6 +182,42 @@ std::string firstScene(const std::filesystem::path& content) {
 }  // namespace
 
 void syncSavesToStorage() { tidemaw_sync_saves_js(); }
+
+}  // namespace eng
+
+// Read-only questions the page (and the browser tests) may ask between frames.
+namespace {
+std::string answer;
+}
+
+// The state summary (scene, frames, frame rate, the player's place, the stored progress).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tidemaw_state() {
+  answer = eng::session && eng::session->engine ? eng::summary(*eng::session).dump() : "{}";
+  return answer.c_str();
+}
+
+// One object's dump by path, or "null".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tidemaw_object(const char* path) {
+  eng::GameObject* go = eng::session && path ? eng::session->engine->scene().find(path) : nullptr;
+  answer = go ? eng::dumpObject(*go).dump(-1, ' ', false, eng::Json::error_handler_t::replace) : "null";
+  return answer.c_str();
+}
+
+// Where a UI element is on the page, in CSS pixels from the top-left: [x, y, w, h], or "null".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* tidemaw_ui_rect(const char* path) {
+  eng::GameObject* go = eng::session && path ? eng::session->engine->scene().find(path) : nullptr;
+  eng::UiRect* rect = go ? go->getComponent<eng::UiRect>() : nullptr;
+  if (!rect || !go->activeInHierarchy()) {
+    answer = "null";
+    return answer.c_str();
+  }
+  const eng::ScreenRect r = rect->screenRect();
+  const float k = eng::session->pointScale > 0 ? eng::session->pointScale : 1;
+  answer = eng::Json::array({r.x / k, r.y / k, r.w / k, r.h / k}).dump();
+  return answer.c_str();
+}
+
+namespace eng {
 
 bool startBrowser(BrowserOptions o, std::string& error) {
   session = new Session();

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/FloatText.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
@@ -222,19 +223,7 @@ void throwType(const char* expected, const Json& got) {
 Json writeFloat(float f) {
   if (std::isnan(f)) return "nan";
   if (std::isinf(f)) return f > 0 ? "inf" : "-inf";
-  char buf[32];
-#if defined(__cpp_lib_to_chars)
-  auto r = std::to_chars(buf, buf + sizeof buf, f);
-  *r.ptr = 0;
-#else
-  // C++ libraries without floating-point to_chars (the browser's): the shortest digits that
-  // read back as the same float.
-  for (int digits = 6; digits <= 9; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, double(f));
-    if (std::strtof(buf, nullptr) == f) break;
-  }
-#endif
-  return std::strtod(buf, nullptr);
+  return std::strtod(shortestText(f).c_str(), nullptr);
 }
 
 std::string objectPath(const GameObject* go) { return go ? go->path() : std::string(); }

@@ -137,8 +137,9 @@ Settings Settings::fromJson(const json& j, const Settings& defaults, const std::
       for (const auto& [k, a] : v.items()) {
         if (k == "provider") {
           static const char* const kProviders[] = {"house", "none", "scripted"};
+          const std::string name = a.is_string() ? a.get<std::string>() : std::string();
           const bool known = a.is_string() && std::any_of(std::begin(kProviders), std::end(kProviders),
-                                                          [&](const char* p) { return a.get<std::string>() == p; });
+                                                          [&](const char* p) { return name == p; });
           if (known) s.adsProvider = a.get<std::string>();
           else reject("ads.provider", a, "is not house, none or scripted");
         } else if (k == "failedLoads") {

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "engine/core/Describe.h"
+#include "engine/core/FloatText.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "game/core/MainConroller.h"
@@ -24,9 +25,7 @@ TIDEMAW_COMPONENT(Timer) {
 
 std::string Timer::FloatText(float v) {
   if (v == 0) return "0";  // also -0
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  return eng::shortestText(v);
 }
 
 void Timer::start() {

@@ -88,5 +88,20 @@ web: web-deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) --target tidemaw_sounds -j $(JOBS)
 	JOBS=$(JOBS) tools/web/build.sh
 
+# The built page in headless Chromium (WebGL 2 through SwiftShader), driven by playwright-core
+# from the npm registry, on a loopback server the check starts and stops. Screenshots and
+# figures go to build-web/shots.
+PKGS_WEBTEST := chromium nodejs
+test-web: web
+	@missing=$$(for p in $(PKGS_WEBTEST); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ] && ! { command -v chromium >/dev/null && command -v node >/dev/null; }; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+	@mkdir -p build-web/node && cd build-web/node && [ -d node_modules/playwright-core ] || \
+	  { echo '{"private": true}' > package.json && npm install --no-audit --no-fund --silent playwright-core@1.49.1; }
+	node tests/web/run.mjs build-web build-web/shots
+
 clean:
 	rm -rf build build-bench build-asan build-web

@@ -20,6 +20,7 @@ TIDEMAW_COMPONENT(Canvas) {
   d.field("referenceResolution", &Canvas::referenceResolution);
   d.field("matchWidthOrHeight", &Canvas::matchWidthOrHeight);
   d.field("scaleFactor", &Canvas::scaleFactor);
+  d.field("fitInside", &Canvas::fitInside);
 }
 
 namespace {
@@ -33,7 +34,8 @@ float Canvas::scaleFor(vec2 screen) const {
   if (scaleMode == CanvasScaleMode::constantPixelSize) return scaleFactor;
   const float logW = std::log2(screen.x / referenceResolution.x);
   const float logH = std::log2(screen.y / referenceResolution.y);
-  const float s = std::exp2(logW + (logH - logW) * matchWidthOrHeight);
+  float s = std::exp2(logW + (logH - logW) * matchWidthOrHeight);
+  if (fitInside) s = std::min({s, screen.x / referenceResolution.x, screen.y / referenceResolution.y});
   return std::isfinite(s) && s > 0 ? s : 1.0f;
 }
 

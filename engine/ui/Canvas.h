@@ -24,6 +24,9 @@ class Canvas : public Component {
   // 0: keep the width of the reference resolution, 1: its height, between: blended in log scale.
   float matchWidthOrHeight = 0.5f;
   float scaleFactor = 1;  // constant pixel size only
+  // Never larger than keeps the whole reference resolution on screen: a layout made for a wide
+  // screen shrinks on a phone held upright instead of its corners running into each other.
+  bool fitInside = false;
 
   Canvas();
   // Pixels per canvas unit on a screen of this size.

@@ -114,6 +114,7 @@ TEST(UiLayout, CanvasScaleFollowsItsMode) {
     float match, factor;
     vec2 screen;
     float want;
+    bool fit = false;
   };
   const Case cases[] = {
       {Mode::scaleWithScreenSize, {640, 360}, 0.5f, 1, {1280, 720}, 2},
@@ -121,6 +122,11 @@ TEST(UiLayout, CanvasScaleFollowsItsMode) {
       {Mode::scaleWithScreenSize, {1280, 720}, 1, 1, {1280, 1440}, 2},
       {Mode::scaleWithScreenSize, {1280, 720}, 0.5f, 1, {1280, 1440}, std::sqrt(2.0f)},
       {Mode::constantPixelSize, {640, 360}, 0.5f, 1.5f, {1280, 720}, 1.5f},
+      // Fitting inside: a wide screen keeps its scale, a phone held upright shrinks to its width.
+      {Mode::scaleWithScreenSize, {1280, 720}, 0.5f, 1, {1280, 720}, 1, true},
+      {Mode::scaleWithScreenSize, {1280, 720}, 0.5f, 1, {2560, 1440}, 2, true},
+      {Mode::scaleWithScreenSize, {1280, 720}, 0.5f, 1, {780, 1688}, 780.0f / 1280, true},
+      {Mode::scaleWithScreenSize, {1280, 720}, 0.5f, 1, {780, 1688}, std::sqrt(780.0f / 1280 * 1688.0f / 720)},
   };
   for (const Case& c : cases) {
     eng::Canvas canvas;
@@ -128,6 +134,7 @@ TEST(UiLayout, CanvasScaleFollowsItsMode) {
     canvas.referenceResolution = c.reference;
     canvas.matchWidthOrHeight = c.match;
     canvas.scaleFactor = c.factor;
+    canvas.fitInside = c.fit;
     EXPECT_NEAR(canvas.scaleFor(c.screen), c.want, 1e-5f);
   }
 }

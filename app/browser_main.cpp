@@ -1,6 +1,6 @@
 // tidemaw in a browser page. main() mounts the saves folder on IndexedDB and reads it back;
 // the page then calls tidemaw_start with the page address's options:
-//   scene=NAME  seed=N  script=PATH (an input script the page put into the file system)
+//   scene=NAME  seed=N  ads=none|house  script=PATH (an input script the page put into the file system)
 //   report=N    (after N frames the page is given a state summary: tests read it)
 #include <emscripten.h>
 
@@ -47,6 +47,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void tidemaw_start(const char* options) {
   eng::BrowserOptions b;
   if (auto it = o.find("scene"); it != o.end()) b.scene = it->second;
   b.seed = uint64_t(number(o, "seed", 1));
+  if (auto it = o.find("ads"); it != o.end()) {
+    if (it->second == "none" || it->second == "house") b.ads = it->second;
+    else eng::log::warn("page option ads is none or house; ignored");
+  }
   b.reportAfterFrames = number(o, "report", 0);
   if (auto it = o.find("script"); it != o.end()) {
     auto parsed = eng::InputScript::load(it->second);

@@ -28,7 +28,7 @@ list(APPEND WEB_SOURCES app/browser_main.cpp)
 list(FILTER WEB_SOURCES EXCLUDE REGEX "/engine/platform/Web\\.cpp$")
 list(APPEND WEB_SOURCES
   engine/desktop/Bindings.cpp engine/desktop/InputMapper.cpp engine/desktop/Settings.cpp
-  engine/desktop/GlWindow.cpp engine/desktop/DesktopModule.cpp)
+  engine/desktop/GlWindow.cpp engine/desktop/DesktopModule.cpp engine/desktop/SettingsBridge.cpp)
 
 add_executable(tidemaw ${WEB_SOURCES})
 set_target_properties(tidemaw PROPERTIES OUTPUT_NAME tidemaw SUFFIX ".js")

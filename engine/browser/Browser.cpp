@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/audio/AudioModule.h"
 #include "engine/core/Dump.h"
 #include "engine/core/Engine.h"
@@ -18,6 +20,8 @@
 #include "engine/desktop/GlWindow.h"
 #include "engine/desktop/InputMapper.h"
 #include "engine/desktop/Settings.h"
+#include "engine/desktop/SettingsBridge.h"
+#include "engine/platform/Ads.h"
 #include "engine/platform/Prefs.h"
 #include "engine/ui/UiModule.h"
 #include "engine/ui/UiRect.h"
@@ -46,6 +50,16 @@ EM_JS(void, tidemaw_report_js, (const char* text), {
   if (Module.tidemawReport) Module.tidemawReport(UTF8ToString(text));
 });
 
+// A new tab, cut off from this page (no opener, no referrer).
+EM_JS(int, tidemaw_open_js, (const char* url), {
+  var w = window.open(UTF8ToString(url), '_blank', 'noopener,noreferrer');
+  return 1;
+});
+
+EM_JS(void, tidemaw_left_js, (), {
+  if (Module.tidemawLeft) Module.tidemawLeft();
+});
+
 EM_JS(void, tidemaw_started_js, (), {
   if (Module.tidemawStarted) Module.tidemawStarted();
 });
@@ -61,6 +75,8 @@ struct Session {
   std::filesystem::path settingsFile;
   GlWindow window;
   std::unique_ptr<InputMapper> keys;
+  std::unique_ptr<SettingsBridge> bridge;
+  bool settingsChanged = false;
   float pointScale = 1;
   bool hidden = false;
   double last = 0;
@@ -110,7 +126,7 @@ void handleEvents(Session& s) {
     if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) syncSize(s);
       else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) s.keys->releaseAll();
-    } else {
+    } else if (!s.bridge->capture(e)) {
       s.keys->handle(e);
     }
   }
@@ -156,6 +172,11 @@ void frame(void*) {
   const double real = (now - s.last) / 1000.0;
   s.last = now;
   if (s.hidden) return;
+  // A settings change has been written to the file by now: copy it to lasting storage.
+  if (s.settingsChanged) {
+    s.settingsChanged = false;
+    syncSavesToStorage();
+  }
   DesktopModule* desk = s.engine->module<DesktopModule>();
   if (!desk) handleEvents(s);
   s.engine->frame(cappedFrameTime(real));
@@ -166,6 +187,15 @@ void frame(void*) {
   if (s.options.reportAfterFrames > 0 && !s.reported && s.frames >= s.options.reportAfterFrames) {
     s.reported = true;
     tidemaw_report_js(summary(s).dump().c_str());
+  }
+  // A page cannot close itself: leaving the game stops the loop, keeps everything saved and
+  // lets the page say how to come back.
+  if (s.engine->app().quitRequested()) {
+    s.settings.save(s.settingsFile);
+    s.engine->prefs().save();
+    syncSavesToStorage();
+    emscripten_cancel_main_loop();
+    tidemaw_left_js();
   }
 }
 
@@ -228,6 +258,7 @@ bool startBrowser(BrowserOptions o, std::string& error) {
   s.engine = std::make_unique<Engine>(EngineOptions{o.content, o.dataDir, o.seed, false, false});
   Engine& engine = *s.engine;
   engine.setInputScript(std::move(s.options.script));
+  engine.app().setOpener([](const std::string& url) { return tidemaw_open_js(url.c_str()) != 0; });
   // Every completed save of progress reaches IndexedDB.
   Prefs::onSaved = [] { syncSavesToStorage(); };
 
@@ -236,6 +267,7 @@ bool startBrowser(BrowserOptions o, std::string& error) {
   defaults.bindings = Bindings::fromFile(Bindings::defaults(), o.content / "input.json");
   s.settings = Settings::load(s.settingsFile, defaults);
   applyVolumes(engine, s.settings);
+  ads().useProvider(!o.ads.empty() ? o.ads : s.settings.adsProvider, AdsProviderOptions{s.settings.adsFailedLoads, {}});
 
   WindowOptions wo;
   wo.width = 1280;
@@ -249,6 +281,18 @@ bool startBrowser(BrowserOptions o, std::string& error) {
 
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log::warn(std::string("no gamepads: ") + SDL_GetError());
   s.keys = std::make_unique<InputMapper>(engine.input(), s.settings.bindings);
+  // The settings screen: volumes and keys apply at once; the page, not the game, sizes the
+  // canvas, so window size, full screen and vsync are kept in the file only.
+  std::vector<std::string> gameActions;
+  for (const auto& [name, binding] : Bindings::fromFile(Bindings{}, o.content / "input.json").buttons) {
+    if (!binding.keys.empty() || !binding.gamepad.empty()) gameActions.push_back(name);
+  }
+  s.bridge = std::make_unique<SettingsBridge>(s.settings, s.settingsFile, gameActions);
+  s.bridge->apply = [](const Settings& st) {
+    applyVolumes(*session->engine, st);
+    session->keys->setBindings(st.bindings);
+    session->settingsChanged = true;
+  };
   syncSize(s);
   followPageSize(s);
 

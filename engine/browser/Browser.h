@@ -17,6 +17,7 @@ struct BrowserOptions {
   std::string scene;                        // empty: the project's first scene
   uint64_t seed = 1;
   std::optional<InputScript> script;
+  std::string ads;             // advert provider; empty: as the settings file says (house)
   long reportAfterFrames = 0;  // > 0: after that many frames, the state summary goes into the page
 };
 

@@ -89,6 +89,7 @@ bool Application::openURL(std::string_view url) {
     log::warn("openURL: refused \"" + printable(url) + "\": " + *why);
     return false;
   }
+  if (opener_) return opener_(std::string(url));
 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;

@@ -42,6 +42,8 @@ class Application {
   // Returns false (and logs why) when the address is refused or the opener cannot start.
   bool openURL(std::string_view url);
   void setOpenCommand(std::string command) { openCommand_ = std::move(command); }
+  // A front end without processes (the browser) opens accepted addresses itself.
+  void setOpener(bool (*opener)(const std::string& url)) { opener_ = opener; }
   // Blocks until every opener started so far has exited; for tests and shutdown.
   void waitForChildren();
 
@@ -56,6 +58,7 @@ class Application {
   bool development_;
   bool devTools_ = false;
   std::string openCommand_ = "xdg-open";
+  bool (*opener_)(const std::string&) = nullptr;
   std::vector<pid_t> children_;
   bool quitRequested_ = false;
 };

@@ -26,7 +26,8 @@ const server = http.createServer((req, res) => {
   fs.createReadStream(file).pipe(res);
 });
 await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-const url = `http://127.0.0.1:${server.address().port}/tidemaw.html`;
+// No adverts: a run repeats exactly, as headless runs on the desktop do.
+const url = `http://127.0.0.1:${server.address().port}/tidemaw.html?ads=none`;
 
 let failures = 0;
 const results = {};

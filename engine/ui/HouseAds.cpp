@@ -228,7 +228,13 @@ class HouseAds : public AdsProvider {
       if (sprite) picture->sprite = sprite;
       else log::warn("ads: house adverts: picture " + card.picture + ": " + error);
     }
-    if (auto* close = part<Button>(root, "Card/Close")) close->clicked.add([this] { closeCard(); });
+    if (auto* close = part<Button>(root, "Card/Close")) {
+      // The card goes at the end of the frame: a click in between must not reach a provider
+      // that has been replaced.
+      close->clicked.add([this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.expired()) closeCard();
+      });
+    }
     show_ = Showing{rewarded, unit, Ref<GameObject>(root)};
     if (rewarded) ads().postRewardedDisplayed(unit);
     advance(0);
@@ -284,6 +290,7 @@ class HouseAds : public AdsProvider {
   std::optional<Showing> show_;
   size_t nextCard_ = 0;
   std::map<std::string, Ref<GameObject>> banners_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 [[maybe_unused]] const bool kRegistered = Ads::registerProvider("house", [](Engine& engine, const AdsProviderOptions& options) {

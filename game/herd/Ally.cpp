@@ -130,8 +130,20 @@ void Ally::AddToHerd() {
                          if (self) self->AE_Attack();
                        }}});
   }
+  StartRangeCheck();
+}
+
+// Routines run only on a live component and stop when it goes off: a companion made before it
+// woke (a scene that lists the play scene controller first), or switched off and on again,
+// starts its range check when it comes on.
+void Ally::StartRangeCheck() {
+  if (!isActiveAndEnabled()) return;
   stopRoutine("cr_CheckRange");
   startRoutine("cr_CheckRange");
+}
+
+void Ally::onEnable() {
+  if (ally) StartRangeCheck();
 }
 
 void Ally::OnPlayerFight(NPCBehaviour* animal) {

@@ -62,6 +62,7 @@ class Ally : public eng::Component, public IInterractable {
   void update() override;
   void fixedUpdate() override;
   void start() override;
+  void onEnable() override;
 
   // Where the companion stands in the herd's formation around the player, in the player's own
   // axes (x right, z forward); slot 0 is the nearest.
@@ -76,6 +77,7 @@ class Ally : public eng::Component, public IInterractable {
 
  private:
   void OnPlayerFight(NPCBehaviour* animal);
+  void StartRangeCheck();
   void EndFight();
   eng::vec3 Steer(eng::vec3 from, eng::vec3 goal);  // the heading to walk, around obstacles and herd mates
   eng::vec3 Slide(eng::vec3 from, eng::vec3 move);

@@ -170,6 +170,16 @@ TEST_F(Companion, JustJoinedItTurnsAtOnceAndWalksAfterTheFirstCheck) {
   EXPECT_GT(Flat(c1->transform().position(), start), 0.5f);
 }
 
+TEST_F(Companion, SwitchedOffAndOnItStillFollows) {
+  seconds(0.5);
+  croc->gameObject()->setActive(false);  // its range check stops with it
+  sim->step(1);
+  croc->gameObject()->setActive(true);
+  const eng::vec3 start = croc->transform().position();
+  seconds(2.5);
+  EXPECT_GT(Flat(croc->transform().position(), start), 3.f) << "it walks to its place again";
+}
+
 TEST_F(Companion, WithNoTurningRateItNeverTurns) {
   Ally* c1 = candidate(1);
   c1->rotation_speed = 0;

@@ -1,6 +1,8 @@
 #include "engine/desktop/InputMapper.h"
 
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 
@@ -56,7 +58,30 @@ InputMapper::~InputMapper() = default;
 
 std::string InputMapper::padSource(int instance) { return "gamepad#" + std::to_string(instance); }
 
+namespace {
+// How a bound key or pad control reads on a small label.
+std::string keyHint(std::string name) {
+  for (const char* side : {"Left ", "Right "}) {
+    if (name.rfind(side, 0) == 0 && name.size() > std::strlen(side)) name = name.substr(std::strlen(side));
+  }
+  return name;
+}
+std::string padHint(const std::string& name) {
+  static const std::map<std::string, std::string, std::less<>> kGlyphs = {
+      {"a", "A"}, {"b", "B"}, {"x", "X"}, {"y", "Y"}, {"leftshoulder", "LB"}, {"rightshoulder", "RB"},
+      {"start", "Start"}, {"back", "Back"}, {"leftstick", "L3"}, {"rightstick", "R3"}, {"lefttrigger", "LT"},
+      {"righttrigger", "RT"}, {"dpup", "Up"}, {"dpdown", "Down"}, {"dpleft", "Left"}, {"dpright", "Right"}};
+  auto it = kGlyphs.find(name);
+  return it == kGlyphs.end() ? name : it->second;
+}
+}  // namespace
+
 void InputMapper::resolve() {
+  // The first key and pad control of each button, for on-screen labels.
+  for (const auto& [name, b] : bindings_.buttons) {
+    input_.setButtonHint(name, InputDevice::keyboard, b.keys.empty() ? std::string() : keyHint(b.keys.front()));
+    input_.setButtonHint(name, InputDevice::gamepad, b.gamepad.empty() ? std::string() : padHint(b.gamepad.front()));
+  }
   actionsOf_.clear();
   keyAxes_.clear();
   padAxes_.clear();
@@ -205,6 +230,7 @@ void InputMapper::touch(const SDL_TouchFingerEvent& f, Uint32 type) {
   const glm::vec2 p = at * pointScale_;
   auto it = std::find(fingers_.begin(), fingers_.end(), f.fingerId);
   if (type == SDL_FINGERDOWN) {
+    input_.noteDevice(InputDevice::touch);
     if (it == fingers_.end()) fingers_.push_back(f.fingerId);
     input_.setTouch(f.fingerId, true, p);
   } else if (it == fingers_.end()) {
@@ -222,6 +248,7 @@ void InputMapper::handle(const SDL_Event& e) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (e.key.repeat) return;  // held keys are state already; repeats would add edges
+      if (e.type == SDL_KEYDOWN) input_.noteDevice(InputDevice::keyboard);
       press({Device::Key, e.key.keysym.scancode, 0}, e.type == SDL_KEYDOWN);
       return;
     case SDL_MOUSEMOTION:
@@ -244,6 +271,7 @@ void InputMapper::handle(const SDL_Event& e) {
         mouseHeld_ = down;
         input_.setPointer(down, mouse_);
       }
+      if (down) input_.noteDevice(InputDevice::mouse);
       press({Device::Mouse, e.button.button, 0}, down);
       return;
     }
@@ -258,6 +286,7 @@ void InputMapper::handle(const SDL_Event& e) {
     }
     case SDL_CONTROLLERAXISMOTION: {
       const float v = std::clamp(float(e.caxis.value) / 32767.0f, -1.0f, 1.0f);
+      if (std::fabs(v) > 0.5f) input_.noteDevice(InputDevice::gamepad);  // a push, not a drift
       for (const auto& p : padAxes_) {
         if (p.control == e.caxis.axis) input_.setAxis(p.axis, padSource(e.caxis.which), p.invert ? -v : v, AxisFeed::Stick);
       }
@@ -265,6 +294,7 @@ void InputMapper::handle(const SDL_Event& e) {
     }
     case SDL_CONTROLLERBUTTONDOWN:
     case SDL_CONTROLLERBUTTONUP:
+      if (e.type == SDL_CONTROLLERBUTTONDOWN) input_.noteDevice(InputDevice::gamepad);
       press({Device::Pad, e.cbutton.button, int(e.cbutton.which)}, e.type == SDL_CONTROLLERBUTTONDOWN);
       return;
     case SDL_CONTROLLERDEVICEADDED:

@@ -116,6 +116,16 @@ float Input::axis(std::string_view name) const {
   return a ? value(*a) : 0.0f;
 }
 
+void Input::setButtonHint(std::string_view button, InputDevice device, std::string hint) {
+  hints_[{std::string(button), device}] = std::move(hint);
+}
+
+const std::string& Input::buttonHint(std::string_view button, InputDevice device) const {
+  static const std::string kNone;
+  auto it = hints_.find(std::pair<std::string, InputDevice>(std::string(button), device));
+  return it == hints_.end() ? kNone : it->second;
+}
+
 void Input::setDeadZone(float deadZone) {
   if (!(deadZone >= 0.0f && deadZone <= kMaxDeadZone)) {
     const float fallback =

@@ -29,6 +29,10 @@ struct Touch {
   bool operator==(const Touch&) const = default;
 };
 
+// The kind of device the player last pressed or moved, so on-screen controls can show the keys
+// or pad buttons that press them (and nothing while playing by touch).
+enum class InputDevice { none, keyboard, mouse, gamepad, touch };
+
 // How a source's values reach the game: keys, on-screen sticks and scripts exactly as given;
 // a hardware stick with its drift dead zone removed.
 enum class AxisFeed { Exact, Stick };
@@ -59,6 +63,14 @@ class Input {
   float axisRaw(std::string_view axis) const;
   void setDeadZone(float deadZone);  // clamped to [0, kMaxDeadZone]
   float deadZone() const { return deadZone_; }
+
+  // Set by the devices on each press or push (not by scripts or a drifting stick).
+  void noteDevice(InputDevice d) { lastDevice_ = d; }
+  InputDevice lastDevice() const { return lastDevice_; }
+  // What to print for a button on one device ("J", "Space", "X"): the desktop bindings publish
+  // them; empty when none is known.
+  void setButtonHint(std::string_view button, InputDevice device, std::string hint);
+  const std::string& buttonHint(std::string_view button, InputDevice device) const;
 
   void setButton(std::string_view name, bool down);
   bool button(std::string_view name) const;
@@ -128,6 +140,8 @@ class Input {
   std::vector<Touch> touches_;
   std::optional<int64_t> pointerTouch_;  // the touch that is the pointer, until the frame after it lifts
   float deadZone_ = kDefaultDeadZone;
+  InputDevice lastDevice_ = InputDevice::none;
+  std::map<std::pair<std::string, InputDevice>, std::string, std::less<>> hints_;
   bool warnedTouches_ = false;
   int frame_ = 0;  // stamps recorded events
   std::unique_ptr<InputRecorder> recorder_;

@@ -389,3 +389,35 @@ TEST(InputMapper, ControllerMappingsFileFromTheEnvironment) {
 }
 
 }  // namespace
+
+namespace {
+
+// On-screen controls show the key or pad button of the device last used: the mapper tells
+// Input which it was and what each button's bindings read as.
+TEST_F(InputMapperTest, TheLastDeviceAndEachButtonsKeysAreKnown) {
+  using eng::InputDevice;
+  EXPECT_EQ(input.lastDevice(), InputDevice::none);
+  EXPECT_EQ(input.buttonHint("Jump", InputDevice::keyboard), "Space");
+  EXPECT_EQ(input.buttonHint("Jump", InputDevice::gamepad), "A");
+  EXPECT_EQ(input.buttonHint("Fire3", InputDevice::keyboard), "Shift") << "\"Left Shift\", short";
+  EXPECT_EQ(input.buttonHint("Nothing", InputDevice::keyboard), "");
+  struct Case {
+    const char* what;
+    SDL_Event e;
+    InputDevice device;
+  };
+  const Case cases[] = {
+      {"a key", key(SDL_SCANCODE_J, true), InputDevice::keyboard},
+      {"a pad button", padButton(SDL_CONTROLLER_BUTTON_A, true), InputDevice::gamepad},
+      {"a finger", finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f), InputDevice::touch},
+      {"a stick pushed", padAxis(SDL_CONTROLLER_AXIS_LEFTX, 30000), InputDevice::gamepad},
+      {"a key again", key(SDL_SCANCODE_W, true), InputDevice::keyboard},
+      {"a drifting stick changes nothing", padAxis(SDL_CONTROLLER_AXIS_LEFTX, 3000), InputDevice::keyboard},
+  };
+  for (const Case& c : cases) {
+    mapper.handle(c.e);
+    EXPECT_EQ(input.lastDevice(), c.device) << c.what;
+  }
+}
+
+}  // namespace

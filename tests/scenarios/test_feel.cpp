@@ -421,4 +421,31 @@ TEST_F(Feel, AnAnimalThatDiedChargingChargesAtOnceWhenHandedOutAgain) {
   EXPECT_FLOAT_EQ(bar->sr_fill->color.a, 1.f) << "full and shown";
 }
 
+// The action buttons name their keys after a key was pressed, their pad buttons after a pad
+// was used, and nothing while the player plays by touch.
+TEST_F(Feel, TheActionButtonsShowTheKeysOfTheDeviceLastUsed) {
+  eng::Input& in = sim->engine().input();
+  in.setButtonHint("Attack", eng::InputDevice::keyboard, "J");  // as the desktop bindings publish
+  in.setButtonHint("Attack", eng::InputDevice::gamepad, "X");
+  eng::GameObject* badge = sim->find("HUD/Actions/Attack/Hint");
+  auto* text = sim->component<eng::Text>("HUD/Actions/Attack/Hint/Text");
+  ASSERT_TRUE(badge && text);
+  struct Case {
+    eng::InputDevice device;
+    bool shown;
+    const char* text;
+  };
+  const Case cases[] = {{eng::InputDevice::none, false, ""},
+                        {eng::InputDevice::keyboard, true, "J"},
+                        {eng::InputDevice::gamepad, true, "X"},
+                        {eng::InputDevice::touch, false, ""},
+                        {eng::InputDevice::mouse, false, ""}};
+  for (const Case& c : cases) {
+    in.noteDevice(c.device);
+    sim->step(1);
+    EXPECT_EQ(badge->activeSelf(), c.shown) << int(c.device);
+    EXPECT_EQ(text->text, c.text) << int(c.device);
+  }
+}
+
 }  // namespace

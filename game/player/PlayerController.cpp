@@ -494,14 +494,16 @@ void PlayerController::Eat() {
 namespace {
 constexpr const char* kAllyTooLow = "You must be at lest level {0} to get a new ally";
 constexpr const char* kBreedTooLow = "You must be at lest level {0} to breed";
-// Every place open and taken: no level to name.
+// Every place the player can reach is open and taken: no level to name.
 constexpr const char* kHerdFull = "Your herd is full";
 constexpr const char* kNoRoomForBabies = "There is no room for more babies";
 constexpr float kBabyOffset = 5;  // along the world's right axis from the player
 
-std::string WithLevel(const char* text, int level) {
-  std::string s = text;
-  s.replace(s.find("{0}"), 3, std::to_string(level));
+// A place that opens only above the top player level never opens, so it names no level.
+std::string Refusal(const char* tooLow, const char* full, int next) {
+  if (next < 0 || next > StaticData::kMaxPlayerLevel) return full;
+  std::string s = tooLow;
+  s.replace(s.find("{0}"), 3, std::to_string(next));
   return s;
 }
 }  // namespace
@@ -527,8 +529,7 @@ void PlayerController::AllyFound(Ally* ally) {
       ShowButton(btn_ally_image.get(), true);
       return;
     }
-    const int next = info.NextChildLevel();
-    ShowAllyRefusal(next < 0 ? std::string(kNoRoomForBabies) : WithLevel(kBreedTooLow, next));
+    ShowAllyRefusal(Refusal(kBreedTooLow, kNoRoomForBabies, info.NextChildLevel()));
     return;
   }
   if (info.AllyAllowed()) {
@@ -537,8 +538,7 @@ void PlayerController::AllyFound(Ally* ally) {
     ShowButton(btn_ally_image.get(), true);
     return;
   }
-  const int next = info.NextAllyLevel();
-  ShowAllyRefusal(next < 0 ? std::string(kHerdFull) : WithLevel(kAllyTooLow, next));
+  ShowAllyRefusal(Refusal(kAllyTooLow, kHerdFull, info.NextAllyLevel()));
 }
 
 eng::Routine PlayerController::cr_AllyPopupInfoTimer() {

@@ -47,6 +47,8 @@ TEST_F(Taming, WhatAWildCrocodileOrACompanionInReachShows) {
       {"level 5: a companion may join", 5, 0, 0, false, true, "ally", ""},
       {"level 5 with one: the next place at 15", 5, 1, 0, false, false, "", "You must be at lest level 15 to get a new ally"},
       {"level 35 with four: the herd is full", 35, 4, 0, false, false, "", "Your herd is full"},
+      // The fourth place opens at 35, above the top player level: it never opens.
+      {"level 30 with three: the herd is full", 30, 3, 0, false, false, "", "Your herd is full"},
       {"level 9: too low to breed", 9, 1, 0, true, false, "", "You must be at lest level 10 to breed"},
       {"level 10: may breed", 10, 1, 0, true, true, "baby", ""},
       {"level 30 with three babies: no room", 30, 1, 3, true, false, "", "There is no room for more babies"},

@@ -278,27 +278,31 @@ void Prefs::load() {
   ::unlink(suffixed(file_, ".tmp").c_str());
   ::unlink(suffixed(file_, ".bak.tmp").c_str());
 
-  bool damaged = false;
-  if (tryLoad(file_, damaged)) {
+  // One log line for the whole load, whatever was found: each file's trouble is part of it.
+  std::string mainTrouble, bakTrouble;
+  if (tryLoad(file_, mainTrouble)) {
     outcome_ = LoadOutcome::Loaded;
     mainVerified_ = true;
     return;
   }
   const fs::path bak = suffixed(file_, ".bak");
-  if (tryLoad(bak, damaged)) {
+  if (tryLoad(bak, bakTrouble)) {
     outcome_ = LoadOutcome::RestoredFromBackup;
-    log::warn("prefs restored from the backup " + bak.string() + " as " + file_.string() +
-              " was missing or damaged");
-  } else if (damaged) {
+    // The good copy goes back under the main name at once; else every start restores again.
+    const bool replaced = !damagedInPlace_ && save();
+    log::warn((mainTrouble.empty() ? "prefs file " + file_.string() + " is missing" : mainTrouble) +
+              "; restored from the backup " + bak.string() + (replaced ? "" : " (in memory only)"));
+  } else if (!mainTrouble.empty() || !bakTrouble.empty()) {
     outcome_ = LoadOutcome::DamagedStartedEmpty;
-    log::error("prefs " + file_.string() + " has no good copy left; starting empty");
+    log::error((mainTrouble.empty() ? "" : mainTrouble + "; ") + (bakTrouble.empty() ? "" : bakTrouble + "; ") +
+               "prefs " + file_.string() + " has no good copy left; starting empty");
   } else {
     outcome_ = LoadOutcome::Fresh;
     log::info("no prefs saved yet at " + file_.string());
   }
 }
 
-bool Prefs::tryLoad(const fs::path& file, bool& damaged) {
+bool Prefs::tryLoad(const fs::path& file, std::string& trouble) {
   std::string bytes;
   const int err = readFile(file, bytes);
   if (err == ENOENT) return false;
@@ -308,13 +312,12 @@ bool Prefs::tryLoad(const fs::path& file, bool& damaged) {
     values_ = std::move(values);
     return true;
   }
-  damaged = true;
   fs::path dest;
   const std::string moveErr = keepDamagedCopy(file, dest);
   // A save must never replace a damaged file that could not be kept.
   if (!moveErr.empty() && file == file_) damagedInPlace_ = true;
-  log::warn("prefs file " + file.string() + " is damaged (" + problem + "); " +
-            (moveErr.empty() ? "kept it as " + dest.string() : "could not keep it aside: " + moveErr));
+  trouble = "prefs file " + file.string() + " is damaged (" + problem + "); " +
+            (moveErr.empty() ? "kept it as " + dest.string() : "could not keep it aside: " + moveErr);
   return false;
 }
 

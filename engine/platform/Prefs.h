@@ -54,7 +54,8 @@ class Prefs {
   using Values = std::map<std::string, Value, std::less<>>;
 
   void load();
-  bool tryLoad(const std::filesystem::path& file, bool& damaged);
+  // False when the file is missing or damaged; for a damaged one `trouble` says what and where it went.
+  bool tryLoad(const std::filesystem::path& file, std::string& trouble);
   void set(std::string_view key, Value v);
 
   std::filesystem::path file_;

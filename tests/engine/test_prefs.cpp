@@ -262,11 +262,17 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheBackupUsed) {
       EXPECT_TRUE(logged(file.string() + " is damaged", c.problem));
       const fs::path aside = withSuffix(file, ".damaged-1");
       EXPECT_EQ(readBytes(aside), damaged);
-      EXPECT_FALSE(fs::exists(file));
+      EXPECT_EQ(logs_.size(), 1u) << "one line tells the damage, where it went and what was loaded";
       if (withBackup) {
         EXPECT_EQ(p.loadOutcome(), Outcome::RestoredFromBackup);
         EXPECT_EQ(p.toJson(), json({{"coins", 1}}));
+        EXPECT_TRUE(logged(file.string() + " is damaged", "restored from the backup"));
+        // The main file is the backup's copy again, so the next start loads it quietly.
+        logs_.clear();
+        EXPECT_EQ(Prefs(file).loadOutcome(), Outcome::Loaded);
+        EXPECT_TRUE(logs_.empty());
       } else {
+        EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(p.loadOutcome(), Outcome::DamagedStartedEmpty);
         EXPECT_EQ(p.toJson(), json::object());
       }

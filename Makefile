@@ -102,6 +102,9 @@ test-web: web
 	@mkdir -p build-web/node && cd build-web/node && [ -d node_modules/playwright-core ] || \
 	  { echo '{"private": true}' > package.json && npm install --no-audit --no-fund --silent playwright-core@1.49.1; }
 	node tests/web/run.mjs build-web build-web/shots
+	@if command -v firefox-esr >/dev/null; then \
+	  xvfb-run -a -s "-screen 0 1280x720x24" python3 tests/web/firefox.py build-web build-web/shots/web-firefox.png; \
+	else echo "firefox-esr is not installed: the Firefox check is skipped"; fi
 
 clean:
 	rm -rf build build-bench build-asan build-web

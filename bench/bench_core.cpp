@@ -62,8 +62,22 @@ class BenchRoutiner : public eng::Component {
   }
 };
 
+// Waits `first` seconds, then `period` seconds for ever, counting its resumes.
+class BenchSleeper : public eng::Component {
+ public:
+  int n = 0;
+  eng::Routine cr_Sleep(float first, float period) {
+    co_await eng::WaitSeconds{first};
+    for (;;) {
+      ++n;
+      co_await eng::WaitSeconds{period};
+    }
+  }
+};
+
 }  // namespace
 
+TIDEMAW_COMPONENT(BenchSleeper) { d.field("n", &BenchSleeper::n); }
 TIDEMAW_COMPONENT(BenchCounter) { d.field("ticks", &BenchCounter::ticks); }
 TIDEMAW_COMPONENT(BenchRoutiner) {
   d.field("n", &BenchRoutiner::n);
@@ -188,6 +202,42 @@ void BM_RoutineResume(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RoutineResume)->Apply(counts)->Unit(benchmark::kMicrosecond);
+
+// n routines waiting seconds, staggered so that exactly one is due each frame: what the
+// scheduler costs a frame for routines that are not due (the budget: under 0.05 ms).
+void BM_RoutinesWaiting(benchmark::State& state) {
+  const int n = int(state.range(0));
+  constexpr double dt = 0.02;
+  eng::Simulation sim{simOptions()};
+  std::vector<BenchSleeper*> owners;
+  for (int i = 0; i < n; ++i) {
+    auto* r = sim.scene().createObject("Sleeper " + std::to_string(i))->addComponent<BenchSleeper>();
+    r->startRoutine(r->cr_Sleep(float((i + 0.5) * dt), float(n * dt)), "cr_Sleep");
+    owners.push_back(r);
+  }
+  eng::RoutineScheduler& routines = sim.scene().routines();
+  if (routines.count() != std::size_t(n)) state.SkipWithError("routines did not start");
+  auto frame = [&] {
+    ++eng::Time::state().frame;
+    eng::Time::state().time += dt;
+    eng::Time::state().unscaledTime += dt;
+    routines.tick();
+  };
+  for (int i = 0; i < n + 10; ++i) frame();  // every routine past its first wait
+  int64_t before = 0;
+  for (BenchSleeper* o : owners) before += o->n;
+  int64_t frames = 0;
+  for (auto _ : state) {
+    frame();
+    ++frames;
+  }
+  int64_t after = 0;
+  for (BenchSleeper* o : owners) after += o->n;
+  const double perFrame = frames ? double(after - before) / double(frames) : 0;
+  if (frames > 100 && (perFrame < 0.9 || perFrame > 1.1)) state.SkipWithError("not one routine due a frame");
+  state.counters["resumes_per_frame"] = perFrame;
+}
+BENCHMARK(BM_RoutinesWaiting)->Apply(counts)->Unit(benchmark::kMicrosecond);
 
 // The same coroutines resumed straight from their handles, no scheduler: splits the cost of
 // the coroutine itself (frame, state machine, the wait's bookkeeping) from the scheduler's.

@@ -15,6 +15,7 @@ namespace eng {
 namespace {
 constexpr std::size_t kClass = 64;
 constexpr std::size_t kClasses = 32;  // frames up to 2 KiB are pooled
+constexpr std::size_t kBlock = 64;    // frames per block
 struct FreeNode {
   FreeNode* next;
 };
@@ -23,14 +24,22 @@ std::array<FreeNode*, kClasses> g_free{};
 constexpr double kTimeSlack = 1e-6;
 }  // namespace
 
+// Fresh frames of a class are cut from a block of kBlock, so frames started together sit side by
+// side in memory (a tick walks them in start order).
 void* Routine::promise_type::operator new(std::size_t size) {
   std::size_t c = (size + kClass - 1) / kClass;
   if (c >= kClasses) return ::operator new(size);
-  if (FreeNode* n = g_free[c]) {
-    g_free[c] = n->next;
-    return n;
+  if (!g_free[c]) {
+    auto* block = static_cast<char*>(::operator new(kBlock * c * kClass, std::align_val_t(kClass)));
+    for (std::size_t i = kBlock; i-- > 0;) {
+      auto* n = reinterpret_cast<FreeNode*>(block + i * c * kClass);
+      n->next = g_free[c];
+      g_free[c] = n;
+    }
   }
-  return ::operator new(c * kClass);
+  FreeNode* n = g_free[c];
+  g_free[c] = n->next;
+  return n;
 }
 
 void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
@@ -45,18 +54,14 @@ void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept 
 }
 
 namespace {
-inline bool ready(const Routine::promise_type& p) {
-  if (p.wait == WaitKind::None) return true;
-  if (Time::frameCount() <= p.waitFrame) return false;
-  switch (p.wait) {
-    case WaitKind::NextFrame: return true;
-    case WaitKind::GameSeconds: return Time::time() + kTimeSlack >= p.until;
-    case WaitKind::RealSeconds: return Time::unscaledTime() + kTimeSlack >= p.until;
-    case WaitKind::Until: return !p.condition || p.condition();
-    default: return false;
-  }
-}
+thread_local std::exception_ptr t_routineError;
+}  // namespace
 
+void Routine::promise_type::unhandled_exception() noexcept { t_routineError = std::current_exception(); }
+
+std::exception_ptr detail::takeRoutineError() { return std::exchange(t_routineError, nullptr); }
+
+namespace {
 std::string describe(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
@@ -78,13 +83,12 @@ void destroyChain(Routine::Handle h) {
 
 bool Routine::await_suspend(Handle parent) {
   Handle child = release();
-  child.promise().parent = parent;
   parent.promise().child = child;
   parent.promise().wait = WaitKind::Child;
   child.resume();
   if (!child.done()) return true;
   parent.promise().child = {};
-  std::exception_ptr error = child.promise().error;
+  std::exception_ptr error = detail::takeRoutineError();
   child.destroy();
   if (error) std::rethrow_exception(error);
   return false;
@@ -107,6 +111,11 @@ const std::string* internName(std::string_view name) {
 
 // ---- scheduler ------------------------------------------------------------------------------
 
+namespace {
+// Min-heap on end time; equal times go in start order.
+inline bool later(double au, uint64_t as, double bu, uint64_t bs) { return au > bu || (au == bu && as > bs); }
+}  // namespace
+
 RoutineScheduler::~RoutineScheduler() { clear(); }
 
 RoutineId RoutineScheduler::start(Component* owner, const std::string* name, Routine routine) {
@@ -119,13 +128,17 @@ RoutineId RoutineScheduler::start(Component* owner, const std::string* name, Rou
   } else {
     slot = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
+    hot_.emplace_back();
   }
   Entry& e = slots_[slot];
   e.handle = h;
   e.owner = owner;
   e.name = name;
   e.live = true;
-  e.stopped = false;
+  Hot& hot = hot_[slot];
+  hot.waiting = h;
+  hot.seq = nextSeq_++;
+  hot.stopped = false;
   if (owner) ++owner->routineCount_;
   order_.push_back(slot);
   RoutineId id{slot, e.generation};
@@ -135,122 +148,272 @@ RoutineId RoutineScheduler::start(Component* owner, const std::string* name, Rou
 
 bool RoutineScheduler::running(RoutineId id) const {
   return id.generation && id.slot < slots_.size() && slots_[id.slot].generation == id.generation &&
-         slots_[id.slot].live && !slots_[id.slot].stopped;
+         slots_[id.slot].live && !hot_[id.slot].stopped;
 }
 
-void RoutineScheduler::markStopped(Entry& e) {
-  if (e.stopped) return;
-  e.stopped = true;
+void RoutineScheduler::markStopped(uint32_t slot) {
+  Hot& hot = hot_[slot];
+  if (hot.stopped) return;
+  Entry& e = slots_[slot];
+  hot.stopped = true;
   ++stopped_;
   if (e.owner) --e.owner->routineCount_;
   e.owner = nullptr;
   // A suspended frame goes now, while its owner surely exists; one that is running goes at
-  // the sweep. The slot itself is kept until the sweep so the run order stays valid.
-  if (!e.running) destroyChain(std::exchange(e.handle, {}));
+  // the sweep. The slot itself is kept until the sweep so the run order stays valid. Its
+  // filed wait is left in its list and skipped as stopped.
+  if (!hot.running) {
+    hot.waiting = {};
+    destroyChain(std::exchange(e.handle, {}));
+  }
 }
 
 void RoutineScheduler::stop(RoutineId id) {
-  if (running(id)) markStopped(slots_[id.slot]);
+  if (running(id)) markStopped(id.slot);
 }
 
 void RoutineScheduler::stop(const Component* owner, std::string_view name) {
   if (owner && owner->routineCount_ == 0) return;
   for (uint32_t s : order_) {
     Entry& e = slots_[s];
-    if (e.owner == owner && e.name && *e.name == name) markStopped(e);
+    if (e.owner == owner && e.name && *e.name == name) markStopped(s);
   }
 }
 
 void RoutineScheduler::stopAll(const Component* owner) {
   if (owner && owner->routineCount_ == 0) return;
   for (uint32_t s : order_) {
-    if (slots_[s].owner == owner) markStopped(slots_[s]);
+    if (slots_[s].owner == owner) markStopped(s);
   }
 }
 
 void RoutineScheduler::stopIf(bool (*ownerTest)(const Component*)) {
   for (uint32_t s : order_) {
     Entry& e = slots_[s];
-    if (e.owner && ownerTest(e.owner)) markStopped(e);
+    if (e.owner && ownerTest(e.owner)) markStopped(s);
   }
 }
 
 void RoutineScheduler::clear() {
   for (uint32_t s : order_) release(s);
   order_.clear();
+  next_.clear();
+  nextFrame_ = -1;
+  nextFrameStart_ = 0;
+  nextLastSeq_ = 0;
+  nextSorted_ = true;
+  gameHeap_.clear();
+  realHeap_.clear();
+  until_.clear();
+}
+
+// Files the wait the innermost routine `h` just asked for.
+void RoutineScheduler::file(uint32_t slot, Routine::Handle h) {
+  Hot& hot = hot_[slot];
+  Routine::promise_type& p = h.promise();
+  hot.waiting = h;
+  const uint32_t ticket = ++hot.ticket;
+  const int64_t frame = Time::frameCount();
+  switch (p.wait) {
+    case WaitKind::GameSeconds:
+    case WaitKind::RealSeconds: {
+      slots_[slot].waitFrame = frame;
+      const bool game = p.wait == WaitKind::GameSeconds;
+      std::vector<Timed>& heap = game ? gameHeap_ : realHeap_;
+      const double until = (game ? Time::time() : Time::unscaledTime()) + double(p.seconds);
+      heap.push_back(Timed{until, hot.seq, slot, ticket});
+      std::push_heap(heap.begin(), heap.end(), [](const Timed& a, const Timed& b) { return later(a.until, a.seq, b.until, b.seq); });
+      return;
+    }
+    case WaitKind::Until:
+      slots_[slot].waitFrame = frame;
+      slots_[slot].condition = p.condition;
+      hot.condition = true;
+      until_.push_back(Filed{slot, ticket});
+      return;
+    default: {  // the next frame (also a bare suspension)
+      if (nextFrame_ != frame) {
+        nextFrame_ = frame;
+        nextFrameStart_ = next_.size();
+      }
+      if (hot.seq < nextLastSeq_) nextSorted_ = false;
+      nextLastSeq_ = hot.seq;
+      next_.push_back(Filed{slot, ticket});
+      return;
+    }
+  }
 }
 
 void RoutineScheduler::resume(uint32_t slot, Routine::Handle h) {
   h.promise().wait = WaitKind::None;
-  slots_[slot].running = true;
+  hot_[slot].running = true;
   h.resume();
-  Entry& e = slots_[slot];  // the routine may have started others and moved the slots
-  e.running = false;
-  if (h.done() || e.stopped) finish(slot, h);
+  Hot& hot = hot_[slot];  // the routine may have started others and moved the slots
+  hot.running = false;
+  if (h.done() || hot.stopped) return finish(slot, h);
+  while (Routine::Handle child = h.promise().child) h = child;
+  file(slot, h);
 }
 
 // The cold end of a resume: a stop, a failure, or the end of a routine or of a nested one.
 void RoutineScheduler::finish(uint32_t slot, Routine::Handle h) {
   for (;;) {
-    Entry& e = slots_[slot];
-    if (e.stopped) {
-      destroyChain(std::exchange(e.handle, {}));
+    if (hot_[slot].stopped) {
+      std::exception_ptr ignored = detail::takeRoutineError();
+      hot_[slot].waiting = {};
+      destroyChain(std::exchange(slots_[slot].handle, {}));
       return;
     }
-    if (!h.done()) return;
-    if (std::exception_ptr error = h.promise().error) {
+    if (!h.done()) {
+      while (Routine::Handle child = h.promise().child) h = child;
+      return file(slot, h);
+    }
+    if (std::exception_ptr error = detail::takeRoutineError()) {
+      Entry& e = slots_[slot];
       if (onError) onError(e.owner, e.name ? *e.name : std::string("routine"), describe(error));
-      markStopped(slots_[slot]);
+      markStopped(slot);
       return;
     }
-    Routine::Handle parent = h.promise().parent;
+    // The routine that awaited this one, if any: found down the chain from the started one.
+    Routine::Handle parent = slots_[slot].handle;
+    while (parent && parent.promise().child != h) parent = parent.promise().child;
     if (!parent) {
-      markStopped(e);
+      markStopped(slot);
       return;
     }
     parent.promise().child = {};
     h.destroy();
     h = parent;  // the awaiting routine goes on in the same frame
     h.promise().wait = WaitKind::None;
-    slots_[slot].running = true;
+    hot_[slot].running = true;
     h.resume();
-    slots_[slot].running = false;
+    hot_[slot].running = false;
   }
 }
 
 void RoutineScheduler::release(uint32_t slot) {
   Entry& e = slots_[slot];
   if (!e.live) return;
-  markStopped(e);
+  markStopped(slot);
   --stopped_;
   Routine::Handle h = std::exchange(e.handle, {});
-  e = Entry{{}, nullptr, nullptr, e.generation + 1 == 0 ? 1 : e.generation + 1, false, false};
+  Entry fresh;
+  fresh.generation = e.generation + 1 == 0 ? 1 : e.generation + 1;
+  e = fresh;
+  Hot hot;
+  hot.ticket = hot_[slot].ticket + 1;  // whatever is still filed for the old routine is stale
+  hot_[slot] = hot;
   free_.push_back(slot);
   destroyChain(h);
 }
 
-void RoutineScheduler::tick() {
-  const std::size_t n = order_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const uint32_t slot = order_[i];
-    const Entry& e = slots_[slot];
-    if (e.stopped) continue;
-    Routine::Handle h = e.handle;
-    while (h.promise().child) h = h.promise().child;
-    if (ready(h.promise())) resume(slot, h);
+// Timed waits at or past their end, filed before this frame, join the due list.
+void RoutineScheduler::popTimed(std::vector<Timed>& heap, double now, int64_t frame) {
+  auto cmp = [](const Timed& a, const Timed& b) { return later(a.until, a.seq, b.until, b.seq); };
+  timedLater_.clear();
+  while (!heap.empty() && heap.front().until <= now + kTimeSlack) {
+    std::pop_heap(heap.begin(), heap.end(), cmp);
+    const Timed t = heap.back();
+    heap.pop_back();
+    if (!current(Filed{t.slot, t.ticket})) continue;
+    if (slots_[t.slot].waitFrame >= frame) {
+      timedLater_.push_back(t);  // began this frame: lasts past it
+      continue;
+    }
+    dueTimed_.push_back(Due{t.seq, t.slot, t.ticket});
   }
+  for (const Timed& t : timedLater_) {
+    heap.push_back(t);
+    std::push_heap(heap.begin(), heap.end(), cmp);
+  }
+}
+
+inline void RoutineScheduler::runDue(uint32_t slot, uint32_t ticket) {
+  Hot& hot = hot_[slot];
+  if (hot.ticket != ticket || hot.stopped) return;
+  if (hot.condition) {  // checked in its turn, so routines before it this frame count
+    const std::function<bool()>* c = slots_[slot].condition;
+    if (*c && !(*c)()) {
+      until_.push_back(Filed{slot, ticket});
+      return;
+    }
+    hot_[slot].condition = false;  // the check may have started routines and moved the slots
+    slots_[slot].condition = nullptr;
+  }
+  resume(slot, hot_[slot].waiting);
+}
+
+void RoutineScheduler::tick() {
+  const int64_t frame = Time::frameCount();
+  dueTimed_.clear();
+  if (!gameHeap_.empty()) popTimed(gameHeap_, Time::time(), frame);
+  if (!realHeap_.empty()) popTimed(realHeap_, Time::unscaledTime(), frame);
+  // Condition waits filed before this frame are checked in their turn below.
+  if (!until_.empty()) {
+    std::size_t kept = 0;
+    for (const Filed& f : until_) {
+      if (!current(f)) continue;
+      if (slots_[f.slot].waitFrame >= frame) {
+        until_[kept++] = f;
+      } else {
+        dueTimed_.push_back(Due{hot_[f.slot].seq, f.slot, f.ticket});
+      }
+    }
+    until_.resize(kept);
+  }
+
+  // Next-frame waits filed before this frame are due; this frame's stay for the next.
+  nextRunning_.swap(next_);
+  next_.clear();
+  std::size_t dueCount = nextFrame_ < frame ? nextRunning_.size() : nextFrameStart_;
+  const bool sorted = nextSorted_;
+  nextFrame_ = -1;
+  nextFrameStart_ = 0;
+  nextLastSeq_ = 0;
+  nextSorted_ = true;
+  for (std::size_t i = dueCount; i < nextRunning_.size(); ++i) {
+    const Filed& f = nextRunning_[i];
+    if (!current(f)) continue;
+    nextFrame_ = frame;
+    const uint64_t seq = hot_[f.slot].seq;
+    if (seq < nextLastSeq_) nextSorted_ = false;
+    nextLastSeq_ = seq;
+    next_.push_back(f);
+  }
+
+  if (dueTimed_.empty() && sorted) {
+    // The common case: only next-frame waits, already in start order.
+    for (std::size_t i = 0; i < dueCount; ++i) runDue(nextRunning_[i].slot, nextRunning_[i].ticket);
+  } else {
+    due_.clear();
+    for (std::size_t i = 0; i < dueCount; ++i) {
+      const Filed& f = nextRunning_[i];
+      if (current(f)) due_.push_back(Due{hot_[f.slot].seq, f.slot, f.ticket});
+    }
+    due_.insert(due_.end(), dueTimed_.begin(), dueTimed_.end());
+    std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.seq < b.seq; });
+    for (const Due& d : due_) runDue(d.slot, d.ticket);
+  }
+
   if (stopped_ == 0) return;
   // Drop finished and stopped routines, keeping the start order of the rest.
   std::size_t kept = 0;
   for (std::size_t i = 0; i < order_.size(); ++i) {
     const uint32_t slot = order_[i];
-    if (slots_[slot].stopped) {
+    if (hot_[slot].stopped) {
       release(slot);
     } else {
       order_[kept++] = slot;
     }
   }
   order_.resize(kept);
+  // Stopped routines leave their timed waits behind; each routine has at most one current
+  // filing, so a heap far larger than the routine count is mostly stale.
+  for (std::vector<Timed>* heap : {&gameHeap_, &realHeap_}) {
+    if (heap->size() <= 2 * order_.size() + 64) continue;
+    std::erase_if(*heap, [&](const Timed& t) { return !current(Filed{t.slot, t.ticket}); });
+    std::make_heap(heap->begin(), heap->end(), [](const Timed& a, const Timed& b) { return later(a.until, a.seq, b.until, b.seq); });
+  }
 }
 
 }  // namespace eng

@@ -31,17 +31,19 @@ class Routine {
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
-    void unhandled_exception() noexcept { error = std::current_exception(); }
+    void unhandled_exception() noexcept;  // kept for the resumer, which takes it at once
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
+    // The wait asked for at the last suspension; the scheduler files it in its own lists
+    // when the resume returns. Kept small so a frame fits one cache line: the end time, the
+    // awaiting routine and a failure live with the scheduler.
     WaitKind wait = WaitKind::None;
-    int64_t waitFrame = 0;  // a wait always lasts past the frame it began in
-    double until = 0;
-    std::function<bool()> condition;
+    union {
+      float seconds = 0;
+      const std::function<bool()>* condition;  // lives in the awaiting frame
+    };
     Handle child;
-    Handle parent;
-    std::exception_ptr error;
   };
 
   Routine() = default;
@@ -71,20 +73,14 @@ class Routine {
   Handle h_;
 };
 
-namespace detail {
-inline void beginWait(Routine::promise_type& p, WaitKind kind, double seconds) {
-  p.wait = kind;
-  p.waitFrame = Time::frameCount();
-  if (kind == WaitKind::GameSeconds) p.until = Time::time() + seconds;
-  if (kind == WaitKind::RealSeconds) p.until = Time::unscaledTime() + seconds;
-}
-}  // namespace detail
-
 // co_await WaitSeconds{1.5f}: game time, so a time scale of 0 holds it.
 struct WaitSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const { detail::beginWait(h.promise(), WaitKind::GameSeconds, seconds); }
+  void await_suspend(Routine::Handle h) const {
+    h.promise().wait = WaitKind::GameSeconds;
+    h.promise().seconds = seconds;
+  }
   void await_resume() const noexcept {}
 };
 
@@ -92,14 +88,17 @@ struct WaitSeconds {
 struct WaitRealSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const { detail::beginWait(h.promise(), WaitKind::RealSeconds, seconds); }
+  void await_suspend(Routine::Handle h) const {
+    h.promise().wait = WaitKind::RealSeconds;
+    h.promise().seconds = seconds;
+  }
   void await_resume() const noexcept {}
 };
 
 // co_await NextFrame{}: resumes next frame, also while paused.
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const { detail::beginWait(h.promise(), WaitKind::NextFrame, 0); }
+  void await_suspend(Routine::Handle h) const { h.promise().wait = WaitKind::NextFrame; }
   void await_resume() const noexcept {}
 };
 
@@ -108,8 +107,8 @@ struct WaitUntil {
   std::function<bool()> condition;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) {
-    detail::beginWait(h.promise(), WaitKind::Until, 0);
-    h.promise().condition = std::move(condition);
+    h.promise().wait = WaitKind::Until;
+    h.promise().condition = &condition;
   }
   void await_resume() const noexcept {}
 };
@@ -121,7 +120,10 @@ struct RoutineId {
   friend bool operator==(const RoutineId&, const RoutineId&) = default;
 };
 
-// Runs every live routine once per frame, in the order they were started.
+// Resumes due routines once per frame, in the order they were started. Each routine's wait
+// is filed when it suspends: next-frame waits in one list, game- and real-time waits in
+// min-heaps by end time, conditions in a list checked each frame. A tick touches only the
+// routines that are due (and the conditions), never the frame of one that is still waiting.
 class RoutineScheduler {
  public:
   ~RoutineScheduler();
@@ -141,24 +143,68 @@ class RoutineScheduler {
   std::function<void(Component* owner, const std::string& routine, const std::string& what)> onError;
 
  private:
+  // What a tick reads of each due routine, packed; the rest of a slot is in Entry.
+  struct Hot {
+    Routine::Handle waiting;  // the innermost nested routine, whose wait is filed
+    uint64_t seq = 0;         // start order
+    uint32_t ticket = 0;      // bumped at each filing and release: older list entries are stale
+    bool stopped = false;
+    bool running = false;     // being resumed: its frame must outlive a stop until it returns
+    bool condition = false;   // waits on a condition, checked in its turn
+  };
   struct Entry {
-    Routine::Handle handle;
+    Routine::Handle handle;  // the routine started
     Component* owner = nullptr;
     const std::string* name = nullptr;
+    const std::function<bool()>* condition = nullptr;
+    int64_t waitFrame = 0;  // timed and condition waits last past the frame they began in
     uint32_t generation = 1;
     bool live = false;
-    bool stopped = false;
-    bool running = false;  // being resumed: its frame must outlive a stop until it returns
   };
+  struct Filed {
+    uint32_t slot;
+    uint32_t ticket;
+  };
+  struct Timed {
+    double until;
+    uint64_t seq;
+    uint32_t slot;
+    uint32_t ticket;
+  };
+  struct Due {
+    uint64_t seq;
+    uint32_t slot;
+    uint32_t ticket;
+  };
+  bool current(const Filed& f) const { return hot_[f.slot].ticket == f.ticket && !hot_[f.slot].stopped; }
   void resume(uint32_t slot, Routine::Handle h);
   void finish(uint32_t slot, Routine::Handle h);
-  void markStopped(Entry& e);
+  void file(uint32_t slot, Routine::Handle h);
+  void runDue(uint32_t slot, uint32_t ticket);
+  void popTimed(std::vector<Timed>& heap, double now, int64_t frame);
+  void markStopped(uint32_t slot);
   void release(uint32_t slot);
+  std::vector<Hot> hot_;
   std::vector<Entry> slots_;
   std::vector<uint32_t> free_;
-  std::vector<uint32_t> order_;
-  std::size_t stopped_ = 0;  // entries waiting for the sweep
+  std::vector<uint32_t> order_;  // start order, for stops by owner or name
+  std::size_t stopped_ = 0;      // entries waiting for the sweep
+  uint64_t nextSeq_ = 1;
+
+  std::vector<Filed> next_, nextRunning_;  // next-frame waits, in filing order
+  int64_t nextFrame_ = -1;                 // the frame of the latest filing into next_
+  std::size_t nextFrameStart_ = 0;         // where that frame's filings begin
+  uint64_t nextLastSeq_ = 0;
+  bool nextSorted_ = true;                 // next_ is in start order
+  std::vector<Timed> gameHeap_, realHeap_, timedLater_;
+  std::vector<Filed> until_;
+  std::vector<Due> due_, dueTimed_;
 };
+
+namespace detail {
+// The failure of the routine that just ended (null if none), taken by whoever resumed it.
+std::exception_ptr takeRoutineError();
+}  // namespace detail
 
 // Stable storage for routine and method names, so entries hold a pointer, not a copy.
 const std::string* internName(std::string_view name);

@@ -280,3 +280,73 @@ TEST(Routines, StoppedFramesAreFreedWhileTheirOwnerExists) {
     }
   }
 }
+
+namespace {
+// Routines of every wait kind, each writing its letter when it resumes.
+class TOrder : public eng::Component {
+ public:
+  std::string trace;
+  bool flag = false;
+  eng::Routine cr_Next(char c) {
+    co_await eng::NextFrame{};
+    trace += c;
+    flag = true;  // seen by a condition checked later in the same frame
+  }
+  eng::Routine cr_Seconds(char c) {
+    co_await eng::WaitSeconds{0.02f};
+    trace += c;
+  }
+  eng::Routine cr_Real(char c) {
+    co_await eng::WaitRealSeconds{0.01f};
+    trace += c;
+  }
+  eng::Routine cr_Flag(char c) {
+    co_await eng::WaitUntil{[this] { return flag; }};
+    trace += c;
+  }
+};
+TIDEMAW_COMPONENT(TOrder) {}
+}  // namespace
+
+// Waits are kept in separate lists and heaps; whatever a routine waits for, the due ones of a
+// frame resume in the order they were started, and a condition sees what routines before it
+// did in that frame.
+TEST(Routines, DueRoutinesResumeInStartOrderWhateverTheyWaitFor) {
+  struct Case {
+    const char* kinds;  // per routine, in start order: n(ext frame), s(econds), r(eal), f(lag)
+  };
+  for (const Case& c : {Case{"nsrf"}, Case{"fnsr"}, Case{"srnfn"}, Case{"rfsn"}}) {
+    SCOPED_TRACE(c.kinds);
+    eng::Simulation sim{test::options()};
+    auto* o = sim.scene().createObject("Order")->addComponent<TOrder>();
+    std::string want;
+    bool flagSet = false;
+    for (int i = 0; c.kinds[i]; ++i) {
+      const char letter = char('A' + i);
+      switch (c.kinds[i]) {
+        case 'n': o->startRoutine(o->cr_Next(letter), "cr_Next"); flagSet = true; break;
+        case 's': o->startRoutine(o->cr_Seconds(letter), "cr_Seconds"); break;
+        case 'r': o->startRoutine(o->cr_Real(letter), "cr_Real"); break;
+        case 'f': o->startRoutine(o->cr_Flag(letter), "cr_Flag"); break;
+      }
+      // A condition resumes this frame only if a next-frame routine started before it.
+      if (c.kinds[i] != 'f' || flagSet) want += letter;
+    }
+    sim.step(1);
+    EXPECT_EQ(o->trace, want);
+  }
+}
+
+// A stopped routine's timed wait stays filed until its time; the slot's next routine must not
+// be resumed by it.
+TEST(Routines, AStoppedWaitNeverResumesTheSlotsNextRoutine) {
+  Fixture f;
+  f.timer->startRoutine("cr_Game", 0.5f);
+  f.timer->stopRoutine("cr_Game");
+  f.sim.step(1);  // the stopped slot is released
+  f.timer->startRoutine("cr_Frames");
+  f.sim.step(50);  // 1 s: the old wait comes due on the way
+  EXPECT_EQ(f.timer->frames, 50);
+  EXPECT_EQ(f.timer->ticks, 0);
+  EXPECT_EQ(f.sim.scene().routines().count(), 1u);
+}

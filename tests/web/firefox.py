@@ -64,8 +64,10 @@ STATE = "return JSON.parse(Module.ccall('tidemaw_state','string',[],[]));"
 def main():
     root, shot = os.path.abspath(sys.argv[1]), sys.argv[2]
     # The page from a loopback-only server of our own, for this run only.
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=root)
-    handler.log_message = lambda *a: None
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+    handler = functools.partial(Quiet, directory=root)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = f"http://127.0.0.1:{server.server_address[1]}/tidemaw.html?ads=none"

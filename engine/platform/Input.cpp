@@ -116,6 +116,19 @@ float Input::axis(std::string_view name) const {
   return a ? value(*a) : 0.0f;
 }
 
+const char* deviceName(InputDevice d) {
+  static constexpr const char* kNames[] = {"none", "keyboard", "mouse", "gamepad", "touch"};
+  const auto i = std::size_t(d);
+  return i < std::size(kNames) ? kNames[i] : "none";
+}
+
+// A replay needs the change of device as much as the presses: labels follow it.
+void Input::noteDevice(InputDevice d) {
+  if (d == lastDevice_) return;
+  lastDevice_ = d;
+  if (recorder_) recorder_->add(event(frame_, InputEvent::Kind::Device, deviceName(d)));
+}
+
 void Input::setButtonHint(std::string_view button, InputDevice device, std::string hint) {
   hints_[{std::string(button), device}] = std::move(hint);
 }

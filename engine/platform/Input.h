@@ -32,6 +32,7 @@ struct Touch {
 // The kind of device the player last pressed or moved, so on-screen controls can show the keys
 // or pad buttons that press them (and nothing while playing by touch).
 enum class InputDevice { none, keyboard, mouse, gamepad, touch };
+const char* deviceName(InputDevice d);  // "none", "keyboard", ... as scripts write it
 
 // How a source's values reach the game: keys, on-screen sticks and scripts exactly as given;
 // a hardware stick with its drift dead zone removed.
@@ -65,7 +66,7 @@ class Input {
   float deadZone() const { return deadZone_; }
 
   // Set by the devices on each press or push (not by scripts or a drifting stick).
-  void noteDevice(InputDevice d) { lastDevice_ = d; }
+  void noteDevice(InputDevice d);
   InputDevice lastDevice() const { return lastDevice_; }
   // What to print for a button on one device ("J", "Space", "X"): the desktop bindings publish
   // them; empty when none is known.

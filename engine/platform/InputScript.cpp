@@ -32,7 +32,10 @@ constexpr KindInfo kKinds[] = {
     {"button", Kind::Button, {"down"}},
     {"pointer", Kind::Pointer, {"x", "y"}},
     {"touch", Kind::Touch, {"id", "x", "y"}},
+    {"device", Kind::Device, {}},
 };
+// In InputDevice order.
+constexpr const char* kDeviceNames[] = {"none", "keyboard", "mouse", "gamepad", "touch"};
 constexpr const char* kPhaseNames[] = {"down", "move", "up"};  // in PointerPhase order
 
 std::string inQuotes(std::string_view key) { return "'" + std::string(key) + "'"; }
@@ -112,6 +115,13 @@ std::string readKind(const json& e, InputEvent& out) {
       out.down = down->get<bool>();
       return {};
     }
+    case Kind::Device: {
+      const auto& device = name.get_ref<const std::string&>();
+      auto it = std::find(std::begin(kDeviceNames), std::end(kDeviceNames), device);
+      if (it == std::end(kDeviceNames)) return "'device' must be none, keyboard, mouse, gamepad or touch, not \"" + device + "\"";
+      out.name = device;
+      return {};
+    }
     case Kind::Pointer:
     case Kind::Touch: {
       const auto& phase = name.get_ref<const std::string&>();
@@ -132,6 +142,11 @@ void applyEvent(Input& input, const InputEvent& e) {
   switch (e.kind) {
     case Kind::Axis: input.setAxis(e.name, "script", e.value); break;
     case Kind::Button: input.setButton(e.name, e.down); break;
+    case Kind::Device: {
+      auto it = std::find(std::begin(kDeviceNames), std::end(kDeviceNames), e.name);
+      if (it != std::end(kDeviceNames)) input.noteDevice(static_cast<InputDevice>(it - std::begin(kDeviceNames)));
+      break;
+    }
     case Kind::Pointer:
       if (e.phase == Phase::Move) {
         input.movePointer(e.position);
@@ -161,6 +176,7 @@ json InputEvent::toJson() const {
   switch (kind) {
     case Kind::Axis: j["axis"] = name; j["value"] = value; break;
     case Kind::Button: j["button"] = name; j["down"] = down; break;
+    case Kind::Device: j["device"] = name; break;
     case Kind::Pointer:
       j["pointer"] = kPhaseNames[static_cast<int>(phase)];
       j["x"] = position.x;

@@ -17,7 +17,7 @@ namespace eng {
 class Input;
 
 struct InputEvent {
-  enum class Kind { Axis, Button, Pointer, Touch };
+  enum class Kind { Axis, Button, Pointer, Touch, Device };  // Device: the kind last used (name)
   enum class PointerPhase { Down, Move, Up };  // also a touch's
 
   int frame = 0;                // due on this frame unless a time is given

@@ -446,6 +446,26 @@ TEST(InputRecording, ReplayReproducesEveryFrame) {
   }
 }
 
+// The device last used is script input too, and a recording keeps its changes.
+TEST(InputRecording, TheDeviceLastUsedIsScriptedAndRecorded) {
+  InputScript script = parseOrFail(R"({"events": [{"frame": 1, "device": "keyboard"}, {"frame": 2, "device": "touch"}]})");
+  Input in;
+  in.startRecording();
+  for (int f = 0; f < 3; ++f) {
+    in.beginFrame(f, f * kDt);
+    script.apply(in, f, f * kDt);
+    EXPECT_EQ(in.lastDevice(), f == 0 ? eng::InputDevice::none : f == 1 ? eng::InputDevice::keyboard : eng::InputDevice::touch);
+  }
+  in.noteDevice(eng::InputDevice::touch);  // no change: not recorded again
+  const auto rec = in.stopRecording();
+  ASSERT_TRUE(rec);
+  ASSERT_EQ(rec->events().size(), 2u);
+  EXPECT_EQ(rec->events()[0].toJson()["device"], "keyboard");
+  EXPECT_EQ(rec->events()[1].frame, 2);
+  auto bad = InputScript::parse(R"({"events": [{"frame": 1, "device": "joystick"}]})", "bad");
+  EXPECT_FALSE(bad);
+}
+
 TEST(InputRecording, RecordsScriptInputAndOnlyChanges) {
   InputScript script = parseOrFail(R"({"events": [
       {"time": 0.25, "axis": "Horizontal", "value": 0.5},

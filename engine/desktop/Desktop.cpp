@@ -112,6 +112,7 @@ int runDesktop(DesktopOptions o) {
   }
 
   if (shot) {
+    publishButtonHints(engine.input(), settings.bindings);  // labels as a played run shows them
     for (long i = 0; i < o.frames; ++i) {
       SDL_Event e;
       while (SDL_PollEvent(&e)) {}

@@ -76,12 +76,15 @@ std::string padHint(const std::string& name) {
 }
 }  // namespace
 
-void InputMapper::resolve() {
-  // The first key and pad control of each button, for on-screen labels.
-  for (const auto& [name, b] : bindings_.buttons) {
-    input_.setButtonHint(name, InputDevice::keyboard, b.keys.empty() ? std::string() : keyHint(b.keys.front()));
-    input_.setButtonHint(name, InputDevice::gamepad, b.gamepad.empty() ? std::string() : padHint(b.gamepad.front()));
+void publishButtonHints(Input& input, const Bindings& bindings) {
+  for (const auto& [name, b] : bindings.buttons) {
+    input.setButtonHint(name, InputDevice::keyboard, b.keys.empty() ? std::string() : keyHint(b.keys.front()));
+    input.setButtonHint(name, InputDevice::gamepad, b.gamepad.empty() ? std::string() : padHint(b.gamepad.front()));
   }
+}
+
+void InputMapper::resolve() {
+  publishButtonHints(input_, bindings_);
   actionsOf_.clear();
   keyAxes_.clear();
   padAxes_.clear();

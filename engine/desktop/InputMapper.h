@@ -43,6 +43,11 @@ class SdlControllerPort : public ControllerPort {
   std::map<int, SDL_GameController*> open_;
 };
 
+// Tells `input` what each button's first key and pad control read as ("J", "X"), for
+// on-screen labels. The mapper does it for its bindings; a run without one (a screenshot)
+// calls it itself.
+void publishButtonHints(Input& input, const Bindings& bindings);
+
 class InputMapper {
  public:
   static constexpr float kWheelStep = 0.1f;  // "Mouse ScrollWheel" per notch

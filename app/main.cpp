@@ -40,7 +40,7 @@ constexpr const char* kUsage = R"(Usage: tidemaw [options]
   --input FILE          feed input from a script
   --record FILE         write the input of this run as a script
   --dump FILE           write the final state as JSON ("-" for standard output)
-  --online              let headless runs download (off, so a run repeats exactly)
+  --online              let headless runs download and open addresses (off, so a run repeats exactly)
   --ads PROVIDER        adverts: house (our own), none or scripted (default: the settings
                         file's, house; none for --headless and --screenshot runs)
   --ads-script FILE     how the scripted provider answers (JSON; see engine/platform/ScriptedAds.h)
@@ -265,7 +265,14 @@ int main(int argc, char** argv) {
   eng::Engine engine(eng::EngineOptions{content, args.dataDir, args.seed, true});
   engine.setInputScript(std::move(script));
   engine.app().setDevelopmentTools(args.dev);
-  if (!args.online) eng::web().setOffline(true);
+  if (!args.online) {
+    eng::web().setOffline(true);
+    // A bot's tap on a link must not start the player's browser: offline runs open nothing.
+    engine.app().setOpener(+[](const std::string& url) {
+      eng::log::info("headless run: not opening " + eng::log::printable(url, 200));
+      return true;
+    });
+  }
   eng::ads().useProvider(args.ads.empty() ? "none" : args.ads, eng::AdsProviderOptions{0, adsScript});
   if (!args.record.empty()) engine.input().startRecording();
   const std::string sceneName = args.scene.empty() ? firstScene(content) : args.scene;

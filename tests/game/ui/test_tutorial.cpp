@@ -139,6 +139,25 @@ TEST(Tutorial, EnterAdvancesAndPressesTheControlAStepWaitsFor) {
   EXPECT_EQ(eng::Time::timeScale(), 1.f);
 }
 
+TEST(Tutorial, TheFocusFrameSitsOnSkipWhileItShowsAndArrowsKeepItThere) {
+  TutorialRun run;
+  ASSERT_TRUE(run.ok) << run.error;
+  run.sim->step(1);
+  const std::string frame = kTut + "/Skip/Focus";
+  EXPECT_TRUE(run.shown(frame));
+  for (const char* arrow : {"NavigateUp", "NavigateDown", "NavigateLeft", "NavigateRight"}) {
+    SCOPED_TRACE(arrow);
+    run.press(arrow);
+    EXPECT_TRUE(run.shown(frame));
+    EXPECT_EQ(run.tut->step, 0) << "an arrow neither advances nor skips";
+  }
+  run.press("Submit");
+  EXPECT_EQ(run.tut->step, 1) << "Enter advances, it does not press the focused Skip";
+  EXPECT_TRUE(run.shown(frame));
+  run.press("Cancel");
+  EXPECT_FALSE(run.shown(kTut));
+}
+
 TEST(Tutorial, AStoreThatHoldsCompletionStartsWithoutIt) {
   PlayRun done;  // completion stored
   ASSERT_TRUE(done.ok) << done.error;

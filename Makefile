@@ -12,13 +12,16 @@ PKGS_CORE := build-essential cmake ninja-build pkg-config libglm-dev nlohmann-js
 
 PREFIX ?= /usr/local
 
-.PHONY: deps play test bench sanitize build install clean help web web-deps test-web
+.PHONY: deps play test bench sanitize fuzz crashtest soak build install clean help web web-deps test-web
 
 help:
 	@echo "make play      build and run the game"
 	@echo "make test      build and run every test"
 	@echo "make bench     build and run the benchmarks"
 	@echo "make sanitize  ASan + UBSan build running the tests"
+	@echo "make fuzz      libFuzzer (clang-14, ASan + UBSan) on every reader, FUZZ_SECONDS each (60)"
+	@echo "make crashtest 1,000 seeded SIGKILLs of the game mid-save, each followed by a checked start"
+	@echo "make soak      two hours of game time under ASan + UBSan with a bot (SOAK_HOURS)"
 	@echo "make web       build the browser version into build-web/ (tidemaw.html)"
 	@echo "make test-web  build it and check it in headless Chromium"
 	@echo "make install   install the game, its content, desktop entry and icon (PREFIX=/usr/local)"
@@ -64,6 +67,48 @@ sanitize: deps
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# libFuzzer needs clang and its runtime; the fuzz build is apart from the others.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = scene prefab animator model prefs settings input_script wav texture tamed_allies cross_promo
+PKGS_FUZZ := clang-14 libclang-rt-14-dev
+fuzz: deps
+	@missing=$$(for p in $(PKGS_FUZZ); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DTIDEMAW_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+	@set -e; failed=0; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t build-fuzz/artifacts/$$t; \
+	  echo "== fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  if ! ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    build-fuzz/fuzz/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=2 -rss_limit_mb=512 -max_len=262144 \
+	      -dict=tests/fuzz/json.dict -artifact_prefix=build-fuzz/artifacts/$$t/ -print_final_stats=1 \
+	      build-fuzz/corpus/$$t tests/fuzz/corpus/$$t > build-fuzz/fuzz_$$t.log 2>&1; then \
+	    echo "fuzz_$$t FAILED: see build-fuzz/fuzz_$$t.log and build-fuzz/artifacts/$$t/"; failed=1; \
+	  fi; \
+	  grep -E "^stat::number_of_executed_units|^#[0-9]+ *DONE" build-fuzz/fuzz_$$t.log | tail -2; \
+	done; exit $$failed
+
+# Kill-during-save: the real game binary, SIGKILLed at random moments of a scripted play that
+# saves often, then started again and checked (tools/crashtest.py).
+CRASH_TRIALS ?= 1000
+crashtest: build
+	cmake --build $(BUILD) -j $(JOBS) --target tidemaw_crashtest
+	$(BUILD)/tidemaw_crashtest --binary $(BUILD)/tidemaw --trials $(CRASH_TRIALS) --seed 1
+
+# Soak: hours of game time headless under ASan + UBSan with the bot playing (tools/soak.py).
+SOAK_HOURS ?= 2
+soak: deps
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIDEMAW_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build-asan -j $(JOBS) --target tidemaw_soak
+	@# A small quarantine, so resident memory shows the game's own use rather than ASan's store
+	@# of freed blocks filling up.
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:quarantine_size_mb=16 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  build-asan/tidemaw_soak --hours $(SOAK_HOURS) --out docs
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
@@ -107,4 +152,4 @@ test-web: web
 	else echo "firefox-esr is not installed: the Firefox check is skipped"; fi
 
 clean:
-	rm -rf build build-bench build-asan build-web
+	rm -rf build build-bench build-asan build-fuzz build-web

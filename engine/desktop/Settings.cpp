@@ -143,7 +143,9 @@ Settings Settings::fromJson(const json& j, const Settings& defaults, const std::
           if (known) s.adsProvider = a.get<std::string>();
           else reject("ads.provider", a, "is not house, none or scripted");
         } else if (k == "failedLoads") {
-          if (a.is_number_integer() && a.get<int64_t>() >= -1 && a.get<int64_t>() <= 1000) s.adsFailedLoads = a.get<int>();
+          // 18446744073709551615 must not read as -1.
+          const auto n = jsonInteger(a);
+          if (n && *n >= -1 && *n <= 1000) s.adsFailedLoads = int(*n);
           else reject("ads.failedLoads", a, "is not a whole number from -1 to 1000");
         } else {
           bad = true;

@@ -283,6 +283,7 @@ void Prefs::load() {
   if (tryLoad(file_, mainTrouble)) {
     outcome_ = LoadOutcome::Loaded;
     mainVerified_ = true;
+    separateBackup();
     return;
   }
   const fs::path bak = suffixed(file_, ".bak");
@@ -299,6 +300,22 @@ void Prefs::load() {
   } else {
     outcome_ = LoadOutcome::Fresh;
     log::info("no prefs saved yet at " + file_.string());
+  }
+}
+
+// A save killed between linking the backup and replacing the main file leaves both names on
+// one file: damage to it would then take the backup too. The backup becomes a copy of its own.
+void Prefs::separateBackup() {
+  const fs::path bak = suffixed(file_, ".bak"), tmp = suffixed(file_, ".bak.tmp");
+  struct stat a, b;
+  if (::stat(file_.c_str(), &a) != 0 || ::stat(bak.c_str(), &b) != 0) return;
+  if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return;
+  std::string bytes;
+  std::string err = readFile(file_, bytes) ? "cannot read it" : writeSynced(tmp, bytes);
+  if (err.empty() && ::rename(tmp.c_str(), bak.c_str()) != 0) err = sysError("cannot rename to", bak);
+  if (!err.empty()) {
+    ::unlink(tmp.c_str());
+    log::warn("prefs backup " + bak.string() + " is the same file as " + file_.string() + " and could not be made a copy: " + err);
   }
 }
 

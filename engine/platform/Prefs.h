@@ -56,6 +56,7 @@ class Prefs {
   void load();
   // False when the file is missing or damaged; for a damaged one `trouble` says what and where it went.
   bool tryLoad(const std::filesystem::path& file, std::string& trouble);
+  void separateBackup();
   void set(std::string_view key, Value v);
 
   std::filesystem::path file_;

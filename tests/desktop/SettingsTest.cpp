@@ -63,6 +63,8 @@ TEST(Settings, BadValuesFallBackOneByOne) {
       {"colour", "\"green\"", "colour", [](auto&) { return true; }},
       {"ads", "{\"provider\": \"elsewhere\"}", "\"elsewhere\"", [](auto& s) { return s.adsProvider == "house"; }},
       {"ads", "{\"failedLoads\": -5}", "-5", [](auto& s) { return s.adsFailedLoads == 0; }},
+      // Once read as -1 (always fail), while 2^40 was refused.
+      {"ads", "{\"failedLoads\": 18446744073709551615}", "18446744073709551615", [](auto& s) { return s.adsFailedLoads == 0; }},
       {"ads", "\"none\"", "\"none\"", [](auto& s) { return s.adsProvider == "house"; }},
   };
   for (const auto& c : cases) {

@@ -431,6 +431,9 @@ TEST_F(PrefsTest, StoppingAtEachSaveStepLeavesOldOrNewContent) {
       const bool backupUpdated = savesBefore > 0 && step >= Step::BackupReplaced;
       const int backupOf = backupUpdated ? savesBefore : savesBefore - 1;
       const fs::path bak = withSuffix(file_, ".bak");
+      // A stop after the backup was linked left both names on one file; once loaded they are
+      // two, so damage to the main file cannot take the backup with it.
+      if (fs::exists(bak)) EXPECT_FALSE(fs::equivalent(file_, bak));
       if (backupOf > 0) {
         EXPECT_EQ(Prefs(bak).toJson(), content(backupOf));
       } else {

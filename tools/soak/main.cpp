@@ -23,6 +23,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Simulation.h"
 #include "engine/core/Time.h"
+#include "engine/platform/InputScript.h"
 #include "engine/ui/UiClick.h"
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
@@ -122,29 +123,40 @@ int main(int argc, char** argv) {
   if (!sim.load(MainConroller::kPlayScene)) return 2;
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> unit(-1, 1);
-  eng::Input& in = sim.engine().input();
-
   const long totalFrames = long(hours * 3600 / 0.02);
   const long perMinute = long(60 / 0.02);
+  // The bot's hands, as an input script through the real input path (a key pressed in one
+  // frame and let go in the next, as a player's would be): steering, walking and resting,
+  // attacks, meals, dashes, jumps, and the menu's Continue key.
+  {
+    std::string script = "{\"events\": [\n";
+    auto add = [&](long f, const std::string& body) { script += "{\"frame\": " + std::to_string(f) + ", " + body + "},\n"; };
+    for (long f = 0; f < totalFrames; ++f) {
+      if (f % 100 == 0) add(f, "\"axis\": \"Horizontal\", \"value\": " + std::to_string(unit(rng) * 0.6f));
+      if (f % 1500 == 0) add(f, "\"axis\": \"Vertical\", \"value\": 1");
+      if (f % 1500 == 1300) add(f, "\"axis\": \"Vertical\", \"value\": 0");
+      for (const auto& [button, every] : {std::pair{"Attack", 37L}, {"Eat", 53L}, {"Dash", 401L}, {"Jump", 613L}, {"Submit", 50L}}) {
+        if (f % every == 0) add(f, std::string("\"button\": \"") + button + "\", \"down\": true");
+        if (f % every == 1) add(f, std::string("\"button\": \"") + button + "\", \"down\": false");
+      }
+    }
+    script.resize(script.size() - 2);
+    script += "\n]}\n";
+    auto parsed = eng::InputScript::parse(script, "soak bot");
+    if (!parsed) {
+      std::fprintf(stderr, "soak: %s\n", parsed.error.c_str());
+      return 2;
+    }
+    sim.engine().setInputScript(std::move(parsed.script));
+  }
   std::vector<Row> rows;
   int deaths = 0, restarts = 0, menuTrips = 0, wins = 0;
   double deadFor = 0;
   auto started = std::chrono::steady_clock::now(), minuteStart = started;
-  float steer = 0;
   for (long frame = 0; frame < totalFrames; ++frame) {
     const std::string scene = sim.scene().name();
-    if (scene == MainConroller::kMenuScene) {
-      // The menu's Continue, by its key.
-      if (frame % 50 == 10) in.setButton("Submit", true);
-      if (frame % 50 == 11) in.setButton("Submit", false);
-    } else {
+    if (scene != MainConroller::kMenuScene) {
       PlayerController* player = PlayerController::Instance();
-      if (frame % 100 == 0) steer = unit(rng) * 0.6f;
-      in.setAxis("Horizontal", "soak", steer);
-      in.setAxis("Vertical", "soak", frame % 1500 < 1300 ? 1.f : 0.f);  // walk, then rest a little
-      for (const auto& [button, every] : {std::pair{"Attack", 37}, {"Eat", 53}, {"Dash", 401}, {"Jump", 613}}) {
-        in.setButton(button, frame % every == 0);
-      }
       if (player && player->Dead()) {
         deadFor += 0.02;
         if (deadFor > 10) {

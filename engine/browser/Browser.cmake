@@ -15,8 +15,8 @@ if(NOT TIDEMAW_WEB_PREFIX OR NOT TIDEMAW_WEB_HOSTINC)
 endif()
 
 set(TIDEMAW_DEVELOPMENT OFF)
-add_compile_options(-Wall -Wno-unused-parameter -ffp-contract=off -fexceptions)
-add_link_options(-fexceptions)
+add_compile_options(-Wall -Wno-unused-parameter -ffp-contract=off -fexceptions -sUSE_ZLIB=1)  # zlib: the picture loader bounds PNG data
+add_link_options(-fexceptions -sUSE_ZLIB=1)
 
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   engine/core/*.cpp engine/platform/*.cpp

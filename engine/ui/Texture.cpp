@@ -4,10 +4,12 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <system_error>
 
 #include <stb_image.h>
+#include <zlib.h>
 
 namespace eng {
 
@@ -16,6 +18,56 @@ namespace {
 std::atomic<uint64_t> g_nextTexture{1};
 
 uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+}  // namespace
+
+namespace {
+uint32_t be32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The PNG decoder grows its output for as long as the compressed data goes on, whatever the
+// header says: 174 bytes of a 32 x 16 picture asked it for 2 GB. Its pixel data is inflated
+// here first, into a small buffer over and over, counting: data zlib refuses, data that ends
+// early and more than the picture can hold (16-bit RGBA, interlaced, with every row's filter
+// byte, twice over) are refused.
+std::string pngBomb(std::span<const unsigned char> bytes, int w, int h) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || !std::equal(kSignature, kSignature + 8, bytes.begin())) return {};
+  const uint64_t most = (uint64_t(h) + 7) * 7 * (1 + uint64_t(w) * 8) * 2 + 4096;
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return "no inflater";
+  unsigned char out[1 << 15];
+  uint64_t total = 0;
+  std::string why;
+  bool ended = false;
+  for (std::size_t at = 8; at + 12 <= bytes.size() && why.empty() && !ended;) {
+    const uint32_t length = be32(&bytes[at]);
+    if (length > bytes.size() - at - 12) break;  // a torn chunk: the decoder says what is wrong
+    const unsigned char* type = &bytes[at + 4];
+    if (std::equal(type, type + 4, "IDAT")) {
+      z.next_in = const_cast<unsigned char*>(&bytes[at + 8]);
+      z.avail_in = length;
+      while (z.avail_in > 0 && why.empty()) {
+        z.next_out = out;
+        z.avail_out = sizeof out;
+        const int r = inflate(&z, Z_NO_FLUSH);
+        total += sizeof out - z.avail_out;
+        if (total > most) why = "its pixel data inflates past what a " + std::to_string(w) + " x " + std::to_string(h) + " picture holds";
+        if (r == Z_STREAM_END) {
+          ended = true;
+          break;
+        }
+        // The decoder's own inflater takes some data zlib refuses, and then runs away.
+        if (r != Z_OK && r != Z_BUF_ERROR) why = "its pixel data is damaged";
+        if (r == Z_BUF_ERROR && z.avail_out != 0) break;
+      }
+    } else if (std::equal(type, type + 4, "IEND")) {
+      break;
+    }
+    at += 12 + std::size_t(length);
+  }
+  inflateEnd(&z);
+  if (why.empty() && !ended) why = "its pixel data is cut short";
+  return why;
+}
 }  // namespace
 
 Texture::Texture(int w, int h, std::vector<uint8_t> pixels)
@@ -42,6 +94,10 @@ std::shared_ptr<Texture> Texture::fromBytes(std::span<const unsigned char> bytes
       std::size_t(w) * std::size_t(h) > limits.maxPixels) {
     error = "picture is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, over the cap of " +
             std::to_string(limits.maxSide) + " per side";
+    return nullptr;
+  }
+  if (std::string why = pngBomb(bytes, w, h); !why.empty()) {
+    error = "picture cannot be decoded: " + why;
     return nullptr;
   }
   stbi_uc* data = stbi_load_from_memory(bytes.data(), len, &w, &h, &n, 4);

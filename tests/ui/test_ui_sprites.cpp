@@ -2,6 +2,9 @@
 // bad sheet or picture says where and what without taking anything down.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <stb_image_write.h>
 
 #include <string>
@@ -29,6 +32,11 @@ std::string png() {
   return out;
 }
 
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::span<const unsigned char> bytes(const std::string& s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
@@ -49,6 +57,9 @@ TEST(UiSprites, PicturesAreDecodedWithinTheirCaps) {
       {"more bytes than allowed", good, {16, 4096, 1u << 24}, "bytes, over the cap"},
       {"wider than allowed", good, {1u << 20, 4, 1u << 24}, "8 x 4 pixels, over the cap"},
       {"more pixels than allowed", good, {1u << 20, 4096, 31}, "8 x 4 pixels, over the cap"},
+      // Found by make fuzz: 174 bytes of a 32 x 16 picture made the decoder ask for 2 GB.
+      {"pixel data that inflates past its size", slurp(std::string(TIDEMAW_TEST_DATA_DIR) + "/../fuzz/crashes/texture/png-inflate-bomb.png"), {},
+       "its pixel data is cut short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

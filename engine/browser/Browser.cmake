@@ -15,8 +15,8 @@ if(NOT TIDEMAW_WEB_PREFIX OR NOT TIDEMAW_WEB_HOSTINC)
 endif()
 
 set(TIDEMAW_DEVELOPMENT OFF)
-add_compile_options(-Wall -Wno-unused-parameter -ffp-contract=off -fexceptions -sUSE_ZLIB=1)  # zlib: the picture loader bounds PNG data
-add_link_options(-fexceptions -sUSE_ZLIB=1)
+add_compile_options(-Wall -Wno-unused-parameter -ffp-contract=off -fexceptions)
+add_link_options(-fexceptions)
 
 file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   engine/core/*.cpp engine/platform/*.cpp
@@ -39,7 +39,8 @@ target_compile_definitions(tidemaw PRIVATE GLM_FORCE_XYZW_ONLY TIDEMAW_VERSION="
 target_link_libraries(tidemaw PRIVATE
   ${TIDEMAW_WEB_PREFIX}/lib/libSDL2.a
   ${TIDEMAW_WEB_PREFIX}/lib/libBulletDynamics.a ${TIDEMAW_WEB_PREFIX}/lib/libBulletCollision.a
-  ${TIDEMAW_WEB_PREFIX}/lib/libLinearMath.a)
+  ${TIDEMAW_WEB_PREFIX}/lib/libLinearMath.a
+  ${TIDEMAW_WEB_PREFIX}/lib/libz.a)
 
 # Content, the font and nothing else go into one data file, fetched with progress by the page.
 set(WEB_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)

@@ -18,6 +18,10 @@ fetch_sources() {
   if ! ls libsdl2_*.orig.tar.* bullet_*.orig.tar.* >/dev/null 2>&1; then
     apt-get source --download-only libsdl2 bullet
   fi
+  # The release's own zlib (a security update's source may be missing from the mirror).
+  if ! ls zlib_*.orig.tar.* >/dev/null 2>&1; then
+    apt-get source --download-only -t bookworm zlib || apt-get source --download-only zlib
+  fi
 }
 fetch_sources
 
@@ -40,6 +44,19 @@ if [ ! -f "$prefix/lib/libSDL2.a" ]; then
     -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/sdl.log"
   cmake --build "$deps/sdl-build" -j "$jobs" >>"$deps/sdl.log"
   cmake --install "$deps/sdl-build" >>"$deps/sdl.log"
+fi
+
+if [ ! -f "$prefix/lib/libz.a" ]; then
+  # Its CMake list wants a Windows resource the Debian tarball leaves out: the library's own
+  # sources are compiled directly.
+  rm -rf "$deps/zlib-src" "$deps/zlib-build" && mkdir -p "$deps/zlib-src" "$deps/zlib-build"
+  tar xf "$deps"/zlib_*.orig.tar.* -C "$deps/zlib-src" --strip-components=1
+  (cd "$deps/zlib-build" && for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback \
+      inffast inflate inftrees trees uncompr zutil; do emcc -O3 -I"$deps/zlib-src" -c "$deps/zlib-src/$c.c" -o "$c.o"; done \
+    && emar rcs libz.a ./*.o) >"$deps/zlib.log" 2>&1
+  mkdir -p "$prefix/lib" "$prefix/include"
+  cp "$deps/zlib-build/libz.a" "$prefix/lib/libz.a"
+  cp "$deps/zlib-src/zlib.h" "$deps/zlib-src/zconf.h" "$prefix/include/"
 fi
 
 # Header-only libraries from the host's packages, by links, so that no host C header is seen.

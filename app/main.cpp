@@ -167,15 +167,6 @@ bool writeDump(const std::string& target, const eng::Json& state) {
   return true;
 }
 
-std::string firstScene(const std::filesystem::path& content) {
-  eng::Json project;
-  std::string error;
-  if (eng::readJsonFile(content / "project.json", project, error) && project.is_object() &&
-      project.value("firstScene", eng::Json()).is_string()) {
-    return project["firstScene"].get<std::string>();
-  }
-  return "menu";
-}
 
 // An installed game keeps its content beside the binary (PREFIX/share/tidemaw/content); a
 // build tree uses the source folder it was built from.
@@ -275,7 +266,7 @@ int main(int argc, char** argv) {
   }
   eng::ads().useProvider(args.ads.empty() ? "none" : args.ads, eng::AdsProviderOptions{0, adsScript});
   if (!args.record.empty()) engine.input().startRecording();
-  const std::string sceneName = args.scene.empty() ? firstScene(content) : args.scene;
+  const std::string sceneName = args.scene.empty() ? engine.firstScene() : args.scene;
   std::string error;
   if (!engine.loadScene(sceneName, &error)) {
     // The engine has logged it; say it here only when its log does not reach the terminal.

@@ -199,15 +199,6 @@ void frame(void*) {
   }
 }
 
-std::string firstScene(const std::filesystem::path& content) {
-  Json project;
-  std::string error;
-  if (readJsonFile(content / "project.json", project, error) && project.is_object() &&
-      project.value("firstScene", Json()).is_string()) {
-    return project["firstScene"].get<std::string>();
-  }
-  return "menu";
-}
 
 }  // namespace
 
@@ -296,7 +287,7 @@ bool startBrowser(BrowserOptions o, std::string& error) {
   syncSize(s);
   followPageSize(s);
 
-  const std::string sceneName = o.scene.empty() ? firstScene(o.content) : o.scene;
+  const std::string sceneName = o.scene.empty() ? engine.firstScene() : o.scene;
   if (!engine.loadScene(sceneName, &error)) return false;
   // First run: the settings file is written with what the player may later edit.
   if (!std::filesystem::exists(s.settingsFile)) {

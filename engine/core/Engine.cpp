@@ -62,8 +62,13 @@ Engine::Engine(EngineOptions options)
   if (std::filesystem::exists(options_.content / "project.json")) {
     if (!readJsonFile(options_.content / "project.json", project, error)) {
       log::error(error);
-    } else if (project.is_object() && project.contains("identifier") && project["identifier"].is_string()) {
-      app_.setIdentifier(project["identifier"].get<std::string>());
+    } else if (project.is_object()) {
+      if (project.contains("identifier") && project["identifier"].is_string()) {
+        app_.setIdentifier(project["identifier"].get<std::string>());
+      }
+      if (project.contains("firstScene") && project["firstScene"].is_string()) {
+        firstScene_ = project["firstScene"].get<std::string>();
+      }
     }
   }
   AssetKind<Prefab>::name = "prefab";

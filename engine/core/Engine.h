@@ -52,6 +52,8 @@ class Engine {
   const std::filesystem::path& contentDir() const { return options_.content; }
   const Json& sceneSettings() const { return *sceneSettings_; }
   const EngineOptions& options() const { return options_; }
+  // The scene a run starts with when none is asked for: project.json's "firstScene", else "menu".
+  const std::string& firstScene() const { return firstScene_; }
 
   // Loads at once (start-up and tests). On failure the running scene is left as it was.
   bool loadScene(std::string_view name, std::string* error = nullptr);
@@ -74,6 +76,7 @@ class Engine {
 
  private:
   EngineOptions options_;
+  std::string firstScene_ = "menu";
   Paths paths_;
   Layers layers_;
   PrefabLibrary prefabs_;

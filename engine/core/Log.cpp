@@ -17,8 +17,6 @@ const char* levelName(LogLevel level) {
   return names[static_cast<int>(level)];
 }
 
-namespace {
-// Length of the well-formed UTF-8 sequence at s[i], or 0.
 std::size_t utf8At(std::string_view s, std::size_t i) {
   const auto c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) return 1;
@@ -44,6 +42,8 @@ std::size_t utf8At(std::string_view s, std::size_t i) {
   }
   return n;
 }
+
+namespace {
 
 bool isClean(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {

@@ -32,6 +32,10 @@ Sink setSink(Sink sink);
 
 const char* levelName(LogLevel level);
 
+// Length of the well-formed UTF-8 sequence starting at s[i] (no overlongs, no surrogates, at
+// most U+10FFFF), or 0 when the byte there starts none.
+std::size_t utf8At(std::string_view s, std::size_t i);
+
 // Outside text as a log line may quote it: control bytes and bytes that are not UTF-8
 // escaped (\xNN), cut after `maxBytes` with the size left out said.
 std::string printable(std::string_view text, std::size_t maxBytes = 200);

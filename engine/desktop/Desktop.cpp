@@ -44,15 +44,6 @@ void applyVolumes(Engine& engine, const Settings& s) {
   audio->setGroupVolume("music", s.musicVolume);
 }
 
-std::string firstScene(const std::filesystem::path& content) {
-  Json project;
-  std::string error;
-  if (readJsonFile(content / "project.json", project, error) && project.is_object() &&
-      project.value("firstScene", Json()).is_string()) {
-    return project["firstScene"].get<std::string>();
-  }
-  return "menu";
-}
 
 }  // namespace
 
@@ -103,7 +94,7 @@ int runDesktop(DesktopOptions o) {
   SettingsBridge bridge(settings, shot ? std::filesystem::path() : settingsFile, gameActions);
   bridge.apply = [&](const Settings& s) { applyVolumes(engine, s); };
 
-  const std::string sceneName = o.scene.empty() ? firstScene(o.content) : o.scene;
+  const std::string sceneName = o.scene.empty() ? engine.firstScene() : o.scene;
   if (!engine.loadScene(sceneName, &error)) {
     // The engine has logged it; say it here only when its log does not reach the terminal.
     if (log::stderrLevel() > LogLevel::Error) std::fprintf(stderr, "tidemaw: %s\n", log::printable(error, log::kMaxLineBytes).c_str());

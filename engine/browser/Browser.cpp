@@ -20,6 +20,7 @@
 #include "engine/desktop/GlWindow.h"
 #include "engine/desktop/InputMapper.h"
 #include "engine/desktop/Settings.h"
+#include "engine/desktop/Volumes.h"
 #include "engine/desktop/SettingsBridge.h"
 #include "engine/platform/Ads.h"
 #include "engine/platform/Prefs.h"
@@ -95,14 +96,6 @@ void syncSize(Session& s) {
   if (UiModule* ui = s.engine->module<UiModule>()) ui->setScreenSize({float(dw), float(dh)});
   s.keys->setWindowSize(pw, ph);
   s.keys->setPointScale(s.pointScale);
-}
-
-void applyVolumes(Engine& engine, const Settings& st) {
-  AudioModule* audio = engine.module<AudioModule>();
-  if (!audio) return;
-  audio->setMasterVolume(st.masterVolume);
-  audio->setGroupVolume("effects", st.effectsVolume);
-  audio->setGroupVolume("music", st.musicVolume);
 }
 
 // A page in the background is not played: game time stands still and held keys let go. The

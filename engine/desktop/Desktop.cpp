@@ -16,6 +16,7 @@
 #include "engine/desktop/Screenshot.h"
 #include "engine/desktop/InputMapper.h"
 #include "engine/desktop/Settings.h"
+#include "engine/desktop/Volumes.h"
 #include "engine/desktop/SettingsBridge.h"
 #include "engine/platform/Ads.h"
 #include "engine/platform/WebModule.h"
@@ -33,15 +34,6 @@ void syncSize(GlWindow& w, Engine& engine, float& pointScale) {
   w.renderer().setViewport(dw, dh);
   pointScale = pw > 0 ? float(dw) / float(pw) : 1.0f;
   if (UiModule* ui = engine.module<UiModule>()) ui->setScreenSize({float(dw), float(dh)});
-}
-
-// Settings already refused bad values (each fell back with a log line); these are 0..1.
-void applyVolumes(Engine& engine, const Settings& s) {
-  AudioModule* audio = engine.module<AudioModule>();
-  if (!audio) return;
-  audio->setMasterVolume(s.masterVolume);
-  audio->setGroupVolume("effects", s.effectsVolume);
-  audio->setGroupVolume("music", s.musicVolume);
 }
 
 

@@ -18,6 +18,7 @@
 #include "engine/view/RenderModule.h"
 #include "engine/render/TerrainMesh.h"
 #include "engine/render/UiText.h"
+#include "engine/ui/Image.h"
 
 namespace eng {
 
@@ -145,7 +146,7 @@ class Renderer : public FrameDrawer {
   GpuMesh waterMesh_;
   UiText text_;
   std::vector<float> uiVertices_;
-  std::vector<vec2> fill_;
+  std::vector<Image::MeshPoint> mesh_;
   struct UiBatch {
     unsigned texture;
     int mode;

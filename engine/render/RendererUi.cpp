@@ -76,9 +76,8 @@ void Renderer::drawUi(Engine& engine) {
     if (!g) continue;
     const Color colour = g->drawColor();
     if (auto* image = dynamic_cast<Image*>(g)) {
-      fill_.clear();
-      image->fillTriangles(fill_);
       const vec2 size = item.frame.max - item.frame.min;
+      image->meshTriangles(size, mesh_);
       const Sprite* sprite = image->sprite.get();
       const bool textured = sprite && sprite->texture && !sprite->texture->pixels().empty();
       vec4 uv{UiText::kSolidUv, UiText::kSolidUv, UiText::kSolidUv, UiText::kSolidUv};
@@ -88,9 +87,9 @@ void Renderer::drawUi(Engine& engine) {
       } else {
         uiBatch(atlas_, 0);  // solid colour: the atlas's white corner, with the text
       }
-      for (vec2 t : fill_) {
-        const vec2 tc = vec2(uv.x + t.x * (uv.z - uv.x), uv.w + t.y * (uv.y - uv.w));
-        vertex(item.frame.toScreen.apply(item.frame.min + t * size), tc, colour);
+      for (const Image::MeshPoint& m : mesh_) {
+        const vec2 tc = vec2(uv.x + m.uv.x * (uv.z - uv.x), uv.w + m.uv.y * (uv.y - uv.w));
+        vertex(item.frame.toScreen.apply(item.frame.min + m.at * size), tc, colour);
       }
     } else if (auto* text = dynamic_cast<Text*>(g)) {
       uiBatch(atlas_, 0);

@@ -97,6 +97,55 @@ void Image::fillTriangles(std::vector<vec2>& out) const {
   }
 }
 
+void Image::meshTriangles(vec2 size, std::vector<MeshPoint>& out) const {
+  out.clear();
+  const Sprite* sp = sprite.get();
+  const bool sliced = sp && sp->border.any() && fillMethod != FillMethod::radial360 && size.x > 0 && size.y > 0 &&
+                      sp->rect.w > 0 && sp->rect.h > 0;
+  if (!sliced) {
+    thread_local std::vector<vec2> tri;  // kept: drawing every frame allocates nothing
+    fillTriangles(tri);
+    out.reserve(tri.size());
+    for (vec2 t : tri) out.push_back({t, t});
+    return;
+  }
+  // The visible part of the rect, as fillTriangles would show it (0..1).
+  const float a = std::isfinite(fillAmount) ? std::clamp(fillAmount, 0.0f, 1.0f) : 0.0f;
+  vec2 lo{0, 0}, hi{1, 1};
+  if (fillMethod == FillMethod::horizontal) {
+    if (fillOrigin == FillOrigin::right) lo.x = 1 - a;
+    else hi.x = a;
+  } else if (fillMethod == FillMethod::vertical) {
+    if (fillOrigin == FillOrigin::top) lo.y = 1 - a;
+    else hi.y = a;
+  }
+  if (fillMethod != FillMethod::none && a <= 0) return;
+
+  const PixelBorder& b = sp->border;
+  const float w = float(sp->rect.w), h = float(sp->rect.h);
+  // Corners keep their pixel size unless the rect cannot hold two of them side by side.
+  float k = 1;
+  if (b.left + b.right > 0) k = std::min(k, size.x / float(b.left + b.right));
+  if (b.top + b.bottom > 0) k = std::min(k, size.y / float(b.top + b.bottom));
+  const float xs[4] = {0, b.left * k / size.x, 1 - b.right * k / size.x, 1};
+  const float ys[4] = {0, b.bottom * k / size.y, 1 - b.top * k / size.y, 1};
+  const float us[4] = {0, b.left / w, 1 - b.right / w, 1};
+  const float vs[4] = {0, b.bottom / h, 1 - b.top / h, 1};
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      const float x0 = std::max(xs[col], lo.x), x1 = std::min(xs[col + 1], hi.x);
+      const float y0 = std::max(ys[row], lo.y), y1 = std::min(ys[row + 1], hi.y);
+      if (x1 <= x0 || y1 <= y0) continue;
+      // Cut cells keep the texture under the part that shows.
+      auto u = [&](float x) { return us[col] + (us[col + 1] - us[col]) * (x - xs[col]) / (xs[col + 1] - xs[col]); };
+      auto v = [&](float y) { return vs[row] + (vs[row + 1] - vs[row]) * (y - ys[row]) / (ys[row + 1] - ys[row]); };
+      const MeshPoint p00{{x0, y0}, {u(x0), v(y0)}}, p10{{x1, y0}, {u(x1), v(y0)}}, p11{{x1, y1}, {u(x1), v(y1)}},
+          p01{{x0, y1}, {u(x0), v(y1)}};
+      out.insert(out.end(), {p00, p10, p11, p00, p11, p01});
+    }
+  }
+}
+
 float trianglesArea(const std::vector<vec2>& t) {
   float area = 0;
   for (std::size_t i = 0; i + 2 < t.size(); i += 3) {

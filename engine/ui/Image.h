@@ -29,6 +29,16 @@ class Image : public Graphic {
   // The visible part as triangles (three points each) in 0..1 of the rect, (0, 0) at its
   // bottom-left; the same numbers are the sprite's texture coordinates across its region.
   void fillTriangles(std::vector<vec2>& out) const;
+
+  // What the renderer draws over a rect of `size` canvas units: triangles whose points carry a
+  // place in 0..1 of the rect and a texture coordinate in 0..1 of the sprite's region (both
+  // from the bottom-left). A sprite with a border is 9-sliced: its border pixels are drawn at
+  // one canvas unit each (shrunk evenly when the rect is too small for them), and a horizontal
+  // or vertical fill cuts the sliced picture; a radial fill stretches the whole sprite.
+  struct MeshPoint {
+    vec2 at, uv;
+  };
+  void meshTriangles(vec2 size, std::vector<MeshPoint>& out) const;
 };
 
 // Area of a triangle list from fillTriangles (for checks and tools).

@@ -106,7 +106,7 @@ SpriteLibrary::Sheet SpriteLibrary::load(const std::string& name) {
         std::string p = "/sprites";
         appendPointer(p, it.key());
         if (it.key().empty() || it.key().find('/') != std::string::npos) throw SheetError{p, "bad region name"};
-        checkKeys(it.value(), p, {"rect", "pivot"});
+        checkKeys(it.value(), p, {"rect", "pivot", "border"});
         const Json& r = it.value().value("rect", Json());
         if (!r.is_array() || r.size() != 4) throw SheetError{p + "/rect", "expected [x, y, width, height] in pixels"};
         PixelRect rect{readInt(r[0], p + "/rect/0"), readInt(r[1], p + "/rect/1"), readInt(r[2], p + "/rect/2"),
@@ -124,8 +124,19 @@ SpriteLibrary::Sheet SpriteLibrary::load(const std::string& name) {
           }
           pivot = {pv[0].get<float>(), pv[1].get<float>()};
         }
+        PixelBorder border;
+        if (it.value().contains("border")) {
+          const Json& b = it.value()["border"];
+          if (!b.is_array() || b.size() != 4) throw SheetError{p + "/border", "expected [left, top, right, bottom] in pixels"};
+          border = {readInt(b[0], p + "/border/0"), readInt(b[1], p + "/border/1"), readInt(b[2], p + "/border/2"),
+                    readInt(b[3], p + "/border/3")};
+          if (border.left + border.right > rect.w || border.top + border.bottom > rect.h) {
+            throw SheetError{p + "/border", "the border is wider or taller than the region"};
+          }
+        }
         auto s = Sprite::create(texture, placeholder ? PixelRect{0, 0, 1, 1} : rect, pivot, name + "/" + it.key());
         s->pixelsPerUnit = ppu;
+        if (!placeholder) s->border = border;  // the stand-in is one pixel: nothing to slice
         sheet.regions.emplace(it.key(), std::move(s));
       }
     }

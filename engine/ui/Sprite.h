@@ -20,12 +20,21 @@ struct PixelRect {
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 
+// Pixels kept unstretched at each side of a sprite: corners stay as drawn, edges stretch one
+// way, the middle both (9-slicing), so rounded panels keep round corners at any size.
+struct PixelBorder {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool any() const { return left > 0 || top > 0 || right > 0 || bottom > 0; }
+  friend bool operator==(const PixelBorder&, const PixelBorder&) = default;
+};
+
 struct Sprite {
   std::string name;
   std::shared_ptr<const Texture> texture;
   PixelRect rect;
   vec2 pivot{0.5f, 0.5f};  // 0..1 of the rect, (0, 0) its bottom-left
   float pixelsPerUnit = 100;  // world size of sprite renderers
+  PixelBorder border;  // set: on-screen images draw it 9-sliced
 
   vec2 pixelSize() const { return {float(rect.w), float(rect.h)}; }
   vec2 worldSize() const { return pixelSize() / pixelsPerUnit; }

@@ -8,6 +8,8 @@
 #include "engine/core/Simulation.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Sprite.h"
+#include "engine/ui/Texture.h"
 #include "engine/ui/UiModule.h"
 #include "engine/ui/UiRect.h"
 #include "tests/support/TestKinds.h"
@@ -190,6 +192,68 @@ TEST(UiLayout, FillShowsThePartItsMethodOriginAndAmountSay) {
     EXPECT_NEAR(eng::trianglesArea(tris), c.area, 1e-5f);
     for (vec2 p : c.in) EXPECT_TRUE(inside(tris, p)) << p.x << ", " << p.y;
     for (vec2 p : c.out) EXPECT_FALSE(inside(tris, p)) << p.x << ", " << p.y;
+  }
+}
+
+// A 64 px sprite with 16 px corners over rects of canvas units: the corners keep their size
+// (shrunk evenly in a rect too small for two), edges and middle stretch, and a fill cuts the
+// sliced picture without squeezing it.
+TEST(UiLayout, BorderedSpritesAreNineSliced) {
+  auto sprite = eng::Sprite::create(eng::Texture::solid(64, 64, {1, 1, 1, 1}));
+  sprite->border = {16, 16, 16, 16};
+  struct Case {
+    const char* what;
+    vec2 size;
+    eng::FillMethod method;
+    float amount;
+    float area;  // of the rect, 0..1
+    // (place in the rect, texture coordinate there), both 0..1 from the bottom-left
+    std::vector<std::pair<vec2, vec2>> samples;
+  };
+  using M = eng::FillMethod;
+  const Case cases[] = {
+      {"wide pill: corners stay 16 units", {320, 64}, M::none, 1, 1,
+       {{{8 / 320.f, .5f}, {.125f, .5f}}, {{16 / 320.f, 1}, {.25f, 1}}, {{.5f, .5f}, {.5f, .5f}}, {{1 - 8 / 320.f, .5f}, {.875f, .5f}}}},
+      {"tall panel", {64, 640}, M::none, 1, 1, {{{.5f, 8 / 640.f}, {.5f, .125f}}, {{.5f, 1 - 16 / 640.f}, {.5f, .75f}}}},
+      {"too small: corners shrink to fit", {16, 64}, M::none, 1, 1, {{{.25f, 4 / 64.f}, {.125f, .125f}}, {{.75f, .5f}, {.875f, .5f}}}},
+      // the middle spans 0.05..0.95 of the rect and .25...75 of the sprite, filled or not
+      {"horizontal fill cuts the middle", {320, 64}, M::horizontal, .5f, .5f, {{{.25f, .5f}, {.25f + .5f * .2f / .9f, .5f}}}},
+      {"fill inside the left corner", {320, 64}, M::horizontal, 8 / 320.f, 8 / 320.f, {{{4 / 320.f, .5f}, {.0625f, .5f}}}},
+      {"empty fill", {320, 64}, M::vertical, 0, 0, {}},
+      {"radial fill stretches the sprite", {320, 64}, M::radial360, 1, 1, {{{.25f, .5f}, {.25f, .5f}}}},
+  };
+  std::vector<eng::Image::MeshPoint> mesh;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    eng::Image image;
+    image.setSprite(sprite);
+    image.fillMethod = c.method;
+    image.fillAmount = c.amount;
+    image.meshTriangles(c.size, mesh);
+    ASSERT_EQ(mesh.size() % 3, 0u);
+    float area = 0;
+    for (std::size_t i = 0; i < mesh.size(); i += 3) {
+      const vec2 u = mesh[i + 1].at - mesh[i].at, v = mesh[i + 2].at - mesh[i].at;
+      area += std::fabs(u.x * v.y - u.y * v.x) * 0.5f;
+    }
+    EXPECT_NEAR(area, c.area, 1e-5f);
+    for (const auto& [at, uv] : c.samples) {
+      // The texture coordinate at a place, by the barycentric weights of the triangle holding it.
+      std::optional<vec2> got;
+      for (std::size_t i = 0; i < mesh.size() && !got; i += 3) {
+        const vec2 a = mesh[i].at, b = mesh[i + 1].at, d = mesh[i + 2].at;
+        const float den = (b.y - d.y) * (a.x - d.x) + (d.x - b.x) * (a.y - d.y);
+        if (std::fabs(den) < 1e-12f) continue;
+        const float wa = ((b.y - d.y) * (at.x - d.x) + (d.x - b.x) * (at.y - d.y)) / den;
+        const float wb = ((d.y - a.y) * (at.x - d.x) + (a.x - d.x) * (at.y - d.y)) / den;
+        const float wd = 1 - wa - wb;
+        if (wa < -1e-5f || wb < -1e-5f || wd < -1e-5f) continue;
+        got = mesh[i].uv * wa + mesh[i + 1].uv * wb + mesh[i + 2].uv * wd;
+      }
+      ASSERT_TRUE(got) << at.x << ", " << at.y;
+      EXPECT_NEAR(got->x, uv.x, 1e-4f) << at.x << ", " << at.y;
+      EXPECT_NEAR(got->y, uv.y, 1e-4f) << at.x << ", " << at.y;
+    }
   }
 }
 

@@ -87,7 +87,7 @@ TEST(UiSprites, SheetRegionsAreSpritesByName) {
   test::TempDir dir;
   dir.write("sprites/hud.png", png());
   dir.write("sprites/hud.json", R"({ "image": "hud.png", "pixelsPerUnit": 4,
-      "sprites": { "dot": { "rect": [5, 1, 2, 3], "pivot": [0, 1] } } })");
+      "sprites": { "dot": { "rect": [5, 1, 2, 3], "pivot": [0, 1], "border": [1, 0, 0, 2] } } })");
   dir.write("scenes/ok.json", sceneWith("hud/dot"));
   eng::SimulationOptions o;
   o.content = dir.path();
@@ -100,6 +100,7 @@ TEST(UiSprites, SheetRegionsAreSpritesByName) {
   EXPECT_EQ(dot->name, "hud/dot");
   EXPECT_EQ(dot->rect, (eng::PixelRect{5, 1, 2, 3}));
   EXPECT_EQ(dot->pivot, eng::vec2(0, 1));
+  EXPECT_EQ(dot->border, (eng::PixelBorder{1, 0, 0, 2}));
   EXPECT_EQ(dot->texture->pixel(dot->rect.x, dot->rect.y), (eng::Color{0, 1, 0, 1}));
   EXPECT_EQ(dot->uv(), eng::vec4(5 / 8.f, 1 / 4.f, 7 / 8.f, 1.f));
   // A sheet's name alone is its whole picture, sized in world units by its pixels per unit.
@@ -119,8 +120,14 @@ TEST(UiSprites, BadSheetsFailTheLoadSayingWhere) {
       {"unknown sheet", R"({ "image": "hud.png" })", "menu/play", "no sprite sheet \"menu\""},
       {"region off the picture", "{ \"image\": \"hud.png\",\n  \"sprites\": {\n    \"dot\": { \"rect\": [6, 0, 4, 1] } } }",
        "hud/dot", "hud.json:3: region is outside the 8 x 4 picture"},
-      {"unknown key", R"({ "image": "hud.png", "sprites": { "dot": { "rect": [0, 0, 1, 1], "border": 2 } } })", "hud/dot",
-       "unknown key \"border\""},
+      {"unknown key", R"({ "image": "hud.png", "sprites": { "dot": { "rect": [0, 0, 1, 1], "slice": 2 } } })", "hud/dot",
+       "unknown key \"slice\""},
+      {"border not four numbers", R"({ "image": "hud.png", "sprites": { "dot": { "rect": [0, 0, 4, 4], "border": 2 } } })",
+       "hud/dot", "expected [left, top, right, bottom] in pixels"},
+      {"border wider than the region", R"({ "image": "hud.png", "sprites": { "dot": { "rect": [0, 0, 4, 4], "border": [2, 0, 3, 0] } } })",
+       "hud/dot", "the border is wider or taller than the region"},
+      {"negative border", R"({ "image": "hud.png", "sprites": { "dot": { "rect": [0, 0, 4, 4], "border": [-1, 0, 0, 0] } } })",
+       "hud/dot", "out of range"},
       {"unsafe picture name", R"({ "image": "../hud.png" })", "hud", "bad picture name"},
       {"unsafe sprite name", R"({ "image": "hud.png" })", "../hud", "bad sprite name"},
   };

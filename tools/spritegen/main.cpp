@@ -139,6 +139,7 @@ struct Region {
   std::string name;
   int x, y, w, h;
   float pivotX = 0.5f, pivotY = 0.5f;
+  int border = 0;  // pixels kept unstretched on every side (drawn 9-sliced)
 };
 
 // ---- the pieces -----------------------------------------------------------------------------
@@ -229,7 +230,9 @@ void drawIcons(Sheet& s, std::vector<Region>& out) {
                  stroke(0.68f, 0.50f, 0.78f, 0.44f, 0.04f)}),
             true);
   });
+  // Panels and pill buttons of any size: the rounded corners (radius 12.8 px) are kept whole.
   cell("panel", 384, 128, 64, 64, [&](int x, int y, int w, int h) { s.paint(x, y, w, h, kWhite, roundRect(0, 0, 1, 1, 0.2f)); });
+  out.back().border = 14;
   cell("ring", 448, 128, 64, 64, [&](int x, int y, int w, int h) { s.paint(x, y, w, h, kWhite, ring(0.5f, 0.5f, 0.41f, 0.48f)); });
   // The animals' health bar: a dark back and a green fill that shrinks towards its left end.
   cell("hp_back", 0, 192, 64, 12, [&](int x, int y, int w, int h) {
@@ -275,6 +278,10 @@ std::string sheetJson(const std::vector<Region>& regions, const char* image = "h
     out += line;
     if (r.pivotX != 0.5f || r.pivotY != 0.5f) {
       std::snprintf(line, sizeof line, ", \"pivot\": [%g, %g]", double(r.pivotX), double(r.pivotY));
+      out += line;
+    }
+    if (r.border > 0) {
+      std::snprintf(line, sizeof line, ", \"border\": [%d, %d, %d, %d]", r.border, r.border, r.border, r.border);
       out += line;
     }
     out += i + 1 < regions.size() ? " },\n" : " }\n";

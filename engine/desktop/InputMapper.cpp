@@ -1,6 +1,7 @@
 #include "engine/desktop/InputMapper.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <cmath>
@@ -74,12 +75,33 @@ std::string padHint(const std::string& name) {
   auto it = kGlyphs.find(name);
   return it == kGlyphs.end() ? name : it->second;
 }
+std::string mouseHint(const std::string& name) {
+  std::string out = name.empty() ? name : name.substr(0, 1);
+  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return out + name.substr(std::min<std::size_t>(1, name.size())) + " mouse";
+}
+std::string padAxisHint(const std::string& axis) {
+  if (axis == "leftx" || axis == "lefty") return "Left stick";
+  if (axis == "rightx" || axis == "righty") return "Right stick";
+  if (axis == "lefttrigger") return "LT";
+  if (axis == "righttrigger") return "RT";
+  return axis;
+}
 }  // namespace
 
 void publishButtonHints(Input& input, const Bindings& bindings) {
   for (const auto& [name, b] : bindings.buttons) {
-    input.setButtonHint(name, InputDevice::keyboard, b.keys.empty() ? std::string() : keyHint(b.keys.front()));
+    // A button held on the mouse alone (the camera's orbit) reads as that mouse button.
+    std::string keys = !b.keys.empty() ? keyHint(b.keys.front()) : !b.mouse.empty() ? mouseHint(b.mouse.front()) : std::string();
+    input.setButtonHint(name, InputDevice::keyboard, std::move(keys));
     input.setButtonHint(name, InputDevice::gamepad, b.gamepad.empty() ? std::string() : padHint(b.gamepad.front()));
+  }
+  for (const auto& [name, a] : bindings.axes) {
+    const std::string pad = a.gamepadAxis.empty() ? std::string() : padAxisHint(a.gamepadAxis);
+    input.setButtonHint(name + "-", InputDevice::keyboard, a.negative.empty() ? std::string() : keyHint(a.negative.front()));
+    input.setButtonHint(name + "+", InputDevice::keyboard, a.positive.empty() ? std::string() : keyHint(a.positive.front()));
+    input.setButtonHint(name + "-", InputDevice::gamepad, pad);
+    input.setButtonHint(name + "+", InputDevice::gamepad, pad);
   }
 }
 

@@ -43,9 +43,10 @@ class SdlControllerPort : public ControllerPort {
   std::map<int, SDL_GameController*> open_;
 };
 
-// Tells `input` what each button's first key and pad control read as ("J", "X"), for
-// on-screen labels. The mapper does it for its bindings; a run without one (a screenshot)
-// calls it itself.
+// Tells `input` what each button's first key and pad control read as ("J", "X"; a button on the
+// mouse alone "Right mouse") and each axis direction's ("Horizontal-": "A", "Left stick"), for
+// on-screen labels. The mapper does it for its bindings; a run without one (a screenshot) calls
+// it itself.
 void publishButtonHints(Input& input, const Bindings& bindings);
 
 class InputMapper {

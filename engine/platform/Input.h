@@ -69,7 +69,8 @@ class Input {
   void noteDevice(InputDevice d);
   InputDevice lastDevice() const { return lastDevice_; }
   // What to print for a button on one device ("J", "Space", "X"): the desktop bindings publish
-  // them; empty when none is known.
+  // them, and each axis direction's as "NAME-" and "NAME+" ("Horizontal-": "A", "Left stick");
+  // empty when none is known.
   void setButtonHint(std::string_view button, InputDevice device, std::string hint);
   const std::string& buttonHint(std::string_view button, InputDevice device) const;
 

@@ -89,7 +89,8 @@ def main():
         print(("ok  " if ok else "FAIL") + " firefox: the menu's first frame")
         failures += not ok
         m.wait("return " + STATE[7:-1] + ".frames > 30;", 30)
-        # Return starts the savanna, Escape leaves the tutorial, W walks.
+        # Return starts the savanna, Escape leaves the tutorial, Return puts the controls card
+        # away, W walks.
         def keys(actions):
             m.call("WebDriver:PerformActions", {"actions": [{"type": "key", "id": "kb", "actions": actions}]})
         m.js("document.getElementById('canvas').focus();")
@@ -99,6 +100,8 @@ def main():
         failures += not ok
         time.sleep(1.5)
         keys([{"type": "keyDown", "value": "\ue00c"}, {"type": "pause", "duration": 100}, {"type": "keyUp", "value": "\ue00c"}])
+        time.sleep(1)
+        keys([{"type": "keyDown", "value": "\ue007"}, {"type": "pause", "duration": 100}, {"type": "keyUp", "value": "\ue007"}])
         time.sleep(1)
         before = m.js(STATE)["player"]
         keys([{"type": "keyDown", "value": "w"}, {"type": "pause", "duration": 4000}, {"type": "keyUp", "value": "w"}])

@@ -79,6 +79,12 @@ try {
   await frames(page, 20);
   s = await state(page);
   check(s.prefs.TutorialCompleted === 1, 'leaving the tutorial is stored', s.prefs.TutorialCompleted);
+  // Then the controls, once: Enter puts them away.
+  check((await rect(page, 'HUD/Controls/Panel/Card')) !== null, 'the controls card follows the tutorial');
+  await page.keyboard.press('Enter');
+  await frames(page, 10);
+  s = await state(page);
+  check((await rect(page, 'HUD/Controls/Panel/Card')) === null && s.prefs.ControlsShown === 1, 'Enter puts the card away for good', s.prefs);
   const before = s.player;
   await page.keyboard.down('KeyW');
   await frames(page, 150);

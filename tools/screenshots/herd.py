@@ -39,7 +39,7 @@ def main():
         data = os.path.join(tmp, "data")
         os.makedirs(data)
         store(os.path.join(data, "prefs"), {
-            "GoldCurrent": 120, "GoldTotal": 0, "PlayerLevel": 30, "HigestLevel": 3, "TutorialCompleted": 1,
+            "GoldCurrent": 120, "GoldTotal": 0, "PlayerLevel": 30, "HigestLevel": 3, "TutorialCompleted": 1, "ControlsShown": 1,
             "ChildCount": 3, "AllyCount": 6, "HealthLevel": 1, "EnergyLevel": 1, "HungerLevel": 1, "WaterLevel": 1,
             "TamedAllies": "0,1,2,3,4,5"})
         events = [{"frame": 300, "axis": "Horizontal", "value": a.turn}, {"frame": 330, "axis": "Horizontal", "value": 0.0},

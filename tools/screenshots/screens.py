@@ -169,6 +169,7 @@ def seed_store(data, progress):
     values = {k: 1 for k in ("PlayerLevel", "HigestLevel", "HealthLevel", "EnergyLevel", "HungerLevel", "WaterLevel")}
     values["GoldCurrent"] = 0  # without it the game takes the store for a first start
     values["TutorialCompleted"] = 1  # straight into the game
+    values["ControlsShown"] = 1
     values.update(progress)
     body = (json.dumps(values, indent=1) + "\n").encode()
     header = f"tidemaw-prefs 1 {zlib.crc32(body):08x} {len(body)}\n".encode()

@@ -33,6 +33,8 @@ vec4 insetUv(const Sprite& sp) {
 // keeps the text's own fading.
 constexpr float kShadowShift = 0.08f;
 Color shadowOf(Color c) { return {0.02f, 0.03f, 0.02f, c.a * 0.7f}; }
+// Dark lettering (on a light button) gains nothing from a dark shadow but a smudge.
+bool darkText(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.3f; }
 
 }  // namespace
 
@@ -96,7 +98,7 @@ void Renderer::drawUi(Engine& engine) {
       const ScreenRect r = item.frame.bounds();
       const float scale = glm::length(item.frame.toScreen.x);
       const float size = float(text->fontSize) * scale;
-      if (text->shadow && colour.a > 0) {
+      if (text->shadow && colour.a > 0 && !darkText(colour)) {
         // Down and right by a tenth of the size (at least a pixel and a half), drawn first.
         const float d = std::max(1.5f, size * kShadowShift);
         text_.layout(text->text, size, int(text->alignment), {r.x + d, r.y + d}, {r.x + r.w + d, r.y + r.h + d},

@@ -29,7 +29,8 @@ class Text : public Graphic {
   int fontSize = 14;
   TextAlignment alignment = TextAlignment::upperLeft;
   bool wrap = false;  // the renderer breaks lines at spaces to fit the rect's width
-  // A dark drop shadow under the glyphs, so the text reads over sky and sand alike.
+  // A dark drop shadow under the glyphs, so the text reads over sky and sand alike (the
+  // renderer leaves it off dark lettering, where it would only smudge).
   bool shadow = true;
 
   void SetText(const std::string& t) { text = t; }

@@ -105,6 +105,7 @@ void World::gatherTriggers() {
   }
   std::sort(overlapsNext_.begin(), overlapsNext_.end());
   overlapsNext_.erase(std::unique(overlapsNext_.begin(), overlapsNext_.end()), overlapsNext_.end());
+  keepFarPairs(overlaps_, overlapsNext_);  // a far body neither leaves nor enters
   // Exits before enters, each in pair order: a body crossing from one zone into the next
   // leaves the first before it enters the second.
   auto push = [&](ContactEvent::Kind kind, const Pair& p) {
@@ -169,6 +170,7 @@ void World::gatherCollisions() {
     }
     i = end;
   }
+  keepFarPairs(touching_, touchingNext_);
   touching_.swap(touchingNext_);
 }
 

@@ -16,6 +16,14 @@ namespace {
 bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool finite(quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 
+// A near body goes far this much beyond a focus's radius, and comes back within the radius:
+// one standing at the edge does not go out and in every step.
+constexpr float kFarMargin = 4;
+// A far body on the ground follows the ground down by up to this much a step (walking down a
+// slope); a larger drop is a fall.
+constexpr float kFarSnap = 0.3f;
+constexpr float kFarFriction = 0.6f;  // as between any two colliders
+
 // Bullet multiplies the two sides' friction: this gives 0.6 between any two of our colliders,
 // enough to hold a body on a 30° slope.
 constexpr float kFriction = 0.7746f;
@@ -216,8 +224,14 @@ void World::wakeAll() {
 
 bool World::sleeping(const Rigidbody* rb) const {
   const BodySlot* b = rb->slot_;
-  return b && b->body && !b->kinematic && !b->body->isActive();
+  return b && b->body && !b->kinematic && !b->far && !b->body->isActive();
 }
+
+void World::addFocus(const PhysicsFocus* f) {
+  if (std::find(foci_.begin(), foci_.end(), f) == foci_.end()) foci_.push_back(f);
+}
+
+void World::removeFocus(const PhysicsFocus* f) { std::erase(foci_, f); }
 
 Rigidbody* World::attachedBody(const Collider* c) const {
   const ColliderSlot* s = c->slot_;
@@ -251,7 +265,13 @@ int World::bodyCount() const {
 
 int World::awakeCount() const {
   int n = 0;
-  for (auto& b : bodies_) n += b->rb && b->body && !b->kinematic && b->body->isActive();
+  for (auto& b : bodies_) n += b->rb && b->body && !b->kinematic && !b->far && b->body->isActive();
+  return n;
+}
+
+int World::simplifiedCount() const {
+  int n = 0;
+  for (auto& b : bodies_) n += b->rb && b->body && b->far;
   return n;
 }
 
@@ -371,6 +391,7 @@ void World::flush() {
 
 void World::teardownBody(BodySlot& b) {
   if (b.body && b.body->isInWorld()) bt_->world.removeRigidBody(b.body.get());
+  b.far = false;
   b.body.reset();
   b.compound.reset();
   b.children.clear();
@@ -536,27 +557,33 @@ void World::syncBodyIn(BodySlot& b, float dt) {
 
 void World::syncStaticIn(ColliderSlot& s) { placeObject(s); }
 
+void World::checkCollider(ColliderSlot& s) {
+  if (!s.collider || s.dirty) return;
+  Collider& c = *s.collider;
+  if (c.isTrigger != s.trigger || clampLayer(c.gameObject()->layer()) != s.layer || !(c.shapeDesc() == s.desc)) {
+    markDirty(s);
+  } else if (const uint64_t version = c.transform().worldVersion(); version != s.shapeVersion) {
+    if (c.transform().lossyScale() != s.scale) {
+      markDirty(s);
+    } else if (s.body && !s.trigger && s.body->rb && c.gameObject() != s.body->rb->gameObject()) {
+      // A collider on a child object: rebuild the body when the child moves within it.
+      vec3 p;
+      quat q;
+      relativePose(*c.gameObject(), *s.body->rb->gameObject(), p, q);
+      if (p != s.pos || q != s.rot) markDirty(s);
+    }
+    // Either it matches, or the flush rebuilds it from this very state.
+    s.shapeVersion = version;
+  }
+}
+
 void World::syncIn(float dt) {
-  // Notice what code changed since the last step.
+  // Notice what code changed since the last step. A far body's parts meet nothing: they are
+  // looked at as it comes back.
   for (auto& up : colliders_) {
     ColliderSlot& s = *up;
-    if (!s.collider || s.dirty) continue;
-    Collider& c = *s.collider;
-    if (c.isTrigger != s.trigger || clampLayer(c.gameObject()->layer()) != s.layer || !(c.shapeDesc() == s.desc)) {
-      markDirty(s);
-    } else if (const uint64_t version = c.transform().worldVersion(); version != s.shapeVersion) {
-      if (c.transform().lossyScale() != s.scale) {
-        markDirty(s);
-      } else if (s.body && !s.trigger && s.body->rb && c.gameObject() != s.body->rb->gameObject()) {
-        // A collider on a child object: rebuild the body when the child moves within it.
-        vec3 p;
-        quat q;
-        relativePose(*c.gameObject(), *s.body->rb->gameObject(), p, q);
-        if (p != s.pos || q != s.rot) markDirty(s);
-      }
-      // Either it matches, or the flush below rebuilds it from this very state.
-      s.shapeVersion = version;
-    }
+    if (s.body && s.body->far && !s.trigger) continue;
+    checkCollider(s);
   }
   for (auto& b : bodies_) {
     if (!b->rb || b->dirty) continue;
@@ -573,18 +600,176 @@ void World::syncIn(float dt) {
       terrains_.push_back(static_cast<const TerrainCollider*>(s->collider));
     }
   }
-  for (auto& b : bodies_) {
-    if (b->rb && b->body) syncBodyIn(*b, dt);
+  focusAt_.clear();
+  for (const PhysicsFocus* f : foci_) {
+    const vec3 p = f->transform().position();
+    if (finite(p) && f->radius >= 0) focusAt_.emplace_back(p, f->radius);
+  }
+  for (auto& up : bodies_) {
+    BodySlot& b = *up;
+    if (!b.rb || !b.body) continue;
+    if (b.far) {
+      if (wantsFar(b, 0) && stepFar(b, dt)) continue;
+      bringBack(b);
+    }
+    syncBodyIn(b, dt);
+    if (wantsFar(b, kFarMargin)) sendFar(b);
   }
   for (auto& s : colliders_) {
     if (s->collider && s->inWorld && !s->trigger) syncStaticIn(*s);
   }
 }
 
+// ---- far bodies ----------------------------------------------------------------------------
+
+bool World::wantsFar(const BodySlot& b, float margin) const {
+  if (!b.rb->simplifyFar || focusAt_.empty() || b.children.empty()) return false;
+  for (const vec4& f : focusAt_) {
+    const vec3 d = b.pos - vec3(f);
+    const float r = f.w + margin;
+    if (glm::dot(d, d) <= r * r) return false;
+  }
+  // Out of the world a dynamic body stands on a terrain: it needs one under it.
+  return b.far || b.kinematic || surfaceUnder(b.pos) > -std::numeric_limits<float>::infinity();
+}
+
+float World::surfaceUnder(vec3 p) const {
+  float surface = -std::numeric_limits<float>::infinity();
+  for (const TerrainCollider* t : terrains_) {
+    if (t->covers(p)) surface = std::max(surface, t->heightAt(p));
+  }
+  return surface;
+}
+
+float World::liftOf(const BodySlot& b, vec3 p, quat q) const {
+  btVector3 lo, hi;
+  b.body->getCollisionShape()->getAabb(pose(p, q), lo, hi);
+  return p.y - lo.y();
+}
+
+// Out of the Bullet world: its pairs go, its contacts and overlaps are kept as they were
+// (keepFarPairs), and it moves on in stepFar with the velocity it had.
+void World::sendFar(BodySlot& b) {
+  if (b.body->isInWorld()) bt_->world.removeRigidBody(b.body.get());
+  b.far = true;
+  b.grounded = false;
+  b.lift = liftOf(b, b.pos, b.rot);
+  b.up = glm::conjugate(b.rot) * vec3(0, 1, 0);
+}
+
+// Back where its object is now, as fast as it was going.
+void World::bringBack(BodySlot& b) {
+  btRigidBody& body = *b.body;
+  const btTransform to = pose(b.pos, b.rot);
+  body.setWorldTransform(to);
+  body.setInterpolationWorldTransform(to);
+  body.clearForces();
+  const Rigidbody& rb = *b.rb;
+  if (!b.kinematic) {
+    body.setLinearVelocity(finite(rb.velocity) ? bt(rb.velocity) : btVector3(0, 0, 0));
+    body.setAngularVelocity(finite(rb.angularVelocity) ? bt(rb.angularVelocity) : btVector3(0, 0, 0));
+  }
+  body.setInterpolationLinearVelocity(body.getLinearVelocity());
+  body.setInterpolationAngularVelocity(body.getAngularVelocity());
+  bt_->world.addRigidBody(&body, int(groupOf(b.layer)), int(maskOf(b.layer)));
+  body.activate(true);
+  b.far = false;
+  // What changed in its colliders while it was far is built at the next flush.
+  for (ColliderSlot* part : b.parts) checkCollider(*part);
+  b.vel = b.angVel = vec3(std::numeric_limits<float>::quiet_NaN());  // syncBodyIn sets them again
+}
+
+// The simple step of a far body: direct moves taken in; a dynamic one also falls, slides and
+// stands on the terrain. False (and nothing done) when no terrain is under a dynamic one.
+bool World::stepFar(BodySlot& b, float dt) {
+  Rigidbody& rb = *b.rb;
+  Transform& t = rb.transform();
+  const uint64_t version = t.worldVersion();
+  vec3 p = b.pos;
+  quat q = b.rot;
+  vec3 at = b.pos;  // where the transform is now
+  bool moved = false;
+  if (version != b.version) {
+    at = t.position();
+    const quat nq = t.rotation();
+    if (finite(at) && finite(nq)) {
+      moved = at != p || nq != q;
+      // Turning about the vertical keeps every point's height: only a tilt changes the lift.
+      if (nq != q) {
+        const vec3 up = glm::conjugate(nq) * vec3(0, 1, 0);
+        if (up != b.up) {
+          b.up = up;
+          b.lift = liftOf(b, at, nq);
+        }
+      }
+      p = at;
+      q = nq;
+    }
+  }
+  const vec3 force = rb.pendingForce_;
+  rb.pendingForce_ = vec3(0);
+  if (b.kinematic || !stepping_) {
+    // Between steps (queries) and for a kinematic body: only where code put it.
+    b.pos = p;
+    b.rot = q;
+    b.version = version;
+    return true;
+  }
+  vec3 v = finite(rb.velocity) ? rb.velocity : vec3(0);
+  const bool pulledDown = !rb.useGravity || (gravity_.x == 0 && gravity_.z == 0 && gravity_.y <= 0);
+  if (b.grounded && !moved && v == vec3(0) && force == vec3(0) && pulledDown) {
+    b.version = version;
+    return true;  // standing still on the ground: nothing to do
+  }
+  const float surface = surfaceUnder(p);
+  if (!(surface > -std::numeric_limits<float>::infinity())) return false;
+  if (finite(force) && b.mass > 0) v += force / b.mass * dt;
+  if (rb.useGravity) v += gravity_ * dt;
+  if (rb.drag > 0 && std::isfinite(rb.drag)) v *= 1.f / (1.f + rb.drag * dt);
+  p += v * dt;
+  const float ground = surfaceUnder(p);
+  const float bottom = p.y - b.lift;
+  const bool wasGrounded = b.grounded;
+  b.grounded = ground > -std::numeric_limits<float>::infinity() &&
+               (bottom <= ground || (wasGrounded && v.y <= 0 && bottom - ground <= kFarSnap));
+  if (b.grounded) {
+    p.y = ground + b.lift;
+    if (v.y < 0) v.y = 0;
+    // Sliding on the ground slows as friction would.
+    const float speed = glm::length(vec2(v.x, v.z));
+    const float slowed = std::max(0.f, speed - kFarFriction * std::abs(gravity_.y) * dt);
+    if (speed > 0) {
+      v.x *= slowed / speed;
+      v.z *= slowed / speed;
+    }
+  }
+  b.version = version;
+  if (p != at) {
+    t.setPosition(p);
+    b.version = t.worldVersion();
+  }
+  b.pos = p;
+  b.rot = q;
+  rb.velocity = b.vel = v;
+  return true;
+}
+
+void World::keepFarPairs(const std::vector<Pair>& before, std::vector<Pair>& next) {
+  kept_.clear();
+  for (const Pair& p : before) {
+    if (isFar(p.ca) || isFar(p.cb)) kept_.push_back(p);
+  }
+  if (kept_.empty()) return;
+  merged_.clear();
+  std::merge(next.begin(), next.end(), kept_.begin(), kept_.end(), std::back_inserter(merged_));
+  merged_.erase(std::unique(merged_.begin(), merged_.end()), merged_.end());
+  next.swap(merged_);
+}
+
 void World::syncOut() {
   for (auto& up : bodies_) {
     BodySlot& b = *up;
-    if (!b.rb || !b.body) continue;
+    if (!b.rb || !b.body || b.far) continue;
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
     if (!b.kinematic && body.isActive()) {

@@ -13,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsFocus.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/TerrainCollider.h"
 
@@ -104,6 +105,11 @@ struct BodySlot {
   std::vector<ColliderSlot*> children;  // the parts in the shape, by child index
   std::vector<ColliderSlot*> riders;    // triggers that move with it
   bool dirty = true;
+  // Out of the Bullet world, far from every focus, moved simply (stepFar).
+  bool far = false;
+  bool grounded = false;  // (far) standing on the terrain
+  float lift = 0;         // (far) from the shape's lowest point up to the object's origin
+  vec3 up{0, 1, 0};       // (far) the world's up in the body's frame when `lift` was found
   bool kinematic = false;   // as simulated (a concave part makes it kinematic)
   bool kinematicFlag = false;
   bool warnedConcave = false;
@@ -160,6 +166,8 @@ class World {
   void add(Rigidbody* rb);
   void remove(Rigidbody* rb);
   bool sleeping(const Rigidbody* rb) const;
+  void addFocus(const PhysicsFocus* f);
+  void removeFocus(const PhysicsFocus* f);
   std::vector<Collider*> overlapping(const Collider* c) const;
   Rigidbody* attachedBody(const Collider* c) const;
 
@@ -181,6 +189,7 @@ class World {
   int bodyCount() const;
   int awakeCount() const;  // dynamic bodies Bullet has not put to rest
   int colliderCount(bool triggers) const;
+  int simplifiedCount() const;  // bodies far from every focus, out of the Bullet world
   int overlapCount() const { return int(overlaps_.size()); }
   int touchingCount() const { return int(touching_.size()); }
 
@@ -203,6 +212,18 @@ class World {
   void syncStaticIn(ColliderSlot& s);
   void placeObject(ColliderSlot& s);
   void syncOut();
+  // Marks a collider for rebuilding if code changed its kind, layer, shape, scale or place.
+  void checkCollider(ColliderSlot& s);
+  // The far bodies: out of the Bullet world and back in, and their simple step.
+  bool wantsFar(const BodySlot& b, float margin) const;
+  void sendFar(BodySlot& b);
+  void bringBack(BodySlot& b);
+  bool stepFar(BodySlot& b, float dt);
+  float liftOf(const BodySlot& b, vec3 p, quat q) const;
+  float surfaceUnder(vec3 p) const;  // the highest terrain under or over p; -inf for none
+  bool isFar(const Collider* c) const { return c->slot_ && !c->slot_->trigger && c->slot_->body && c->slot_->body->far; }
+  // Pairs of far colliders hold as they were: appended to `next` (sorted), kept sorted.
+  void keepFarPairs(const std::vector<Pair>& before, std::vector<Pair>& next);
   // Lifts a dynamic body whose centre is under a terrain's surface back onto it (one log line
   // per body if all of it was under); true if it did.
   bool keepAboveTerrain(BodySlot& b);
@@ -227,6 +248,9 @@ class World {
   std::vector<ColliderSlot*> pendingColliders_;
   std::vector<BodySlot*> pendingBodies_;
   std::vector<const TerrainCollider*> terrains_;  // live terrain colliders, found each syncIn
+  std::vector<const PhysicsFocus*> foci_;         // live, in registration order
+  std::vector<vec4> focusAt_;                     // each focus's position and radius, this step
+  std::vector<Pair> kept_, merged_;               // keepFarPairs' buffers
   // Removed slots still in the lists above; they go in one sweep once they are many, so a
   // run of removals (a scene's teardown) costs one pass, not one each.
   std::size_t deadSlots_ = 0;

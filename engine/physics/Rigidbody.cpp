@@ -21,6 +21,7 @@ TIDEMAW_COMPONENT(Rigidbody) {
   d.field("freezeRotationZ", &Rigidbody::freezeRotationZ);
   d.field("velocity", &Rigidbody::velocity);
   d.field("angularVelocity", &Rigidbody::angularVelocity);
+  d.field("simplifyFar", &Rigidbody::simplifyFar);
   d.method("SetFreezeRotation", &Rigidbody::setFreezeRotation);
 }
 
@@ -50,6 +51,8 @@ bool Rigidbody::isSleeping() const {
   PhysicsModule* m = PhysicsModule::current();
   return m && m->world().sleeping(this);
 }
+
+bool Rigidbody::isSimplified() const { return slot_ && slot_->far; }
 
 void Rigidbody::onEnable() {
   if (PhysicsModule* m = PhysicsModule::current()) m->world().add(this);

@@ -34,6 +34,8 @@ class Rigidbody : public Component {
   bool freezeRotationX = false, freezeRotationY = false, freezeRotationZ = false;
   vec3 velocity{0, 0, 0};         // m/s, world space
   vec3 angularVelocity{0, 0, 0};  // rad/s, world space
+  // Far from every PhysicsFocus, leave the Bullet world and move simply (see PhysicsFocus.h).
+  bool simplifyFar = false;
 
   vec3 getVelocity() const { return velocity; }
   void setVelocity(vec3 v) { velocity = v; }
@@ -42,6 +44,8 @@ class Rigidbody : public Component {
   // True when Bullet has put the body to rest; any change to it wakes it.
   bool isSleeping() const;
   bool inWorld() const { return slot_ != nullptr; }
+  // True while it is far from every focus and moved simply, out of the Bullet world.
+  bool isSimplified() const;
 
   void onEnable() override;
   void onDisable() override;

@@ -6,7 +6,8 @@
 // The crowd is spread at one density for every N (about 11 m² an animal, the whole savanna at
 // 10,000), so a larger N is more animals, not more crowded ones. The animals bite for 0 and
 // the player never gets hungry or thirsty: a long run must not end in the lose screen's pause.
-// Global operator new is counted: `allocs_per_frame` is reported beside the time.
+// Global operator new is counted: `allocs_per_frame` is reported beside the time, and
+// `simplified` tells how many bodies were far from the player, out of the Bullet world.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Simulation.h"
 #include "engine/core/Time.h"
+#include "engine/physics/PhysicsModule.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/MainConroller.h"
 #include "game/core/StaticData.h"
@@ -97,6 +99,11 @@ void BM_PlaySceneAnimals(benchmark::State& state) {
   state.counters["allocs_per_frame"] = double(bench::allocations.load() - before) / double(state.iterations());
   state.counters["out"] = c.Out();
   state.counters["aroused"] = c.Aroused();
+  if (const eng::PhysicsModule* m = eng::PhysicsModule::current()) {
+    const auto stats = m->stats();
+    state.counters["bodies"] = stats.bodies;
+    state.counters["simplified"] = stats.simplified;  // far ones, out of the Bullet world
+  }
   if (eng::Time::timeScale() != 1) state.SkipWithError("the game paused while measured");
 }
 BENCHMARK(BM_PlaySceneAnimals)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -80,6 +80,7 @@ PhysicsModule::Stats PhysicsModule::stats() const {
   Stats s;
   s.bodies = world_->bodyCount();
   s.awake = world_->awakeCount();
+  s.simplified = world_->simplifiedCount();
   s.colliders = world_->colliderCount(false);
   s.triggers = world_->colliderCount(true);
   s.overlaps = world_->overlapCount();

@@ -32,7 +32,7 @@ class PhysicsModule : public Module {
 
   // Counts for benchmarks and tests.
   struct Stats {
-    int bodies = 0, awake = 0, colliders = 0, triggers = 0, overlaps = 0, touching = 0;
+    int bodies = 0, awake = 0, simplified = 0, colliders = 0, triggers = 0, overlaps = 0, touching = 0;
     int64_t steps = 0;
   };
   Stats stats() const;

@@ -191,9 +191,12 @@ AnimationTrack readTrack(ControllerReader& r, const Json& j) {
 }  // namespace
 
 AnimationClip readClip(ControllerReader& r, const std::string& name, const Json& j) {
-  r.object(j, {"length", "tracks", "events"}, "clip");
+  r.object(j, {"length", "groundSpeed", "turnSpeed", "tracks", "events"}, "clip");
   AnimationClip c;
   c.name = name;
+  c.groundSpeed = r.number(j, "groundSpeed", 0);
+  c.turnSpeed = r.number(j, "turnSpeed", 0);
+  if (c.groundSpeed != 0 && c.turnSpeed != 0) r.fail("a clip records either its ground speed or its turn speed, not both");
   const Json& tracks = r.array(j, "tracks");
   {
     ControllerReader::Step s(r, "tracks");

@@ -45,6 +45,11 @@ struct AnimationEvent {
 struct AnimationClip {
   std::string name;
   float length = 1;  // seconds; a clip of length 0 (a pose) counts as 1 second long
+  // What a locomotion clip covers at playback 1, so a state can play it at the pace of the
+  // body's real motion: metres per second along the body's forward axis (negative: backward),
+  // or degrees per second of turning on the spot (positive: to the right). 0: not recorded.
+  float groundSpeed = 0;
+  float turnSpeed = 0;
   std::vector<AnimationTrack> tracks;
   std::vector<AnimationEvent> events;  // by time, ties in file order
 };

@@ -174,7 +174,9 @@ bool Animator::hasParameter(std::string_view name) const {
 // ---- states -------------------------------------------------------------------------------------
 
 float Animator::stateSpeed(const AnimatorState& s) const {
-  return s.speedParameter < 0 ? s.speed : s.speed * params_[std::size_t(s.speedParameter)].f;
+  float v = s.speedParameter < 0 ? s.speed : s.speed * params_[std::size_t(s.speedParameter)].f;
+  if (s.motionParameter >= 0) v *= params_[std::size_t(s.motionParameter)].f / s.motionPerPlayback;
+  return v;
 }
 
 AnimatorStateInfo Animator::info(int layer, const Playing& p) const {

@@ -129,7 +129,7 @@ void readStates(ControllerReader& r, const AnimatorController& ctl, AnimatorLaye
   for (std::size_t i = 0; i < states.size(); ++i) {
     ControllerReader::Step k(r, i);
     const Json& s = states[i];
-    r.object(s, {"name", "clip", "speed", "speedParameter", "loop", "behaviours", "transitions"}, "state");
+    r.object(s, {"name", "clip", "speed", "speedParameter", "motionParameter", "loop", "behaviours", "transitions"}, "state");
     AnimatorState st;
     st.name = r.string(s, "name", true);
     if (st.name.empty()) r.fail("empty state name");
@@ -154,6 +154,17 @@ void readStates(ControllerReader& r, const AnimatorController& ctl, AnimatorLaye
       if (st.speedParameter < 0 || ctl.parameters[std::size_t(st.speedParameter)].type != ParameterType::Float) {
         r.fail("no float parameter \"" + sp + "\"");
       }
+    }
+    const std::string mp = r.string(s, "motionParameter", false);
+    if (!mp.empty()) {
+      ControllerReader::Step c(r, "motionParameter");
+      st.motionParameter = ctl.parameterIndex(mp);
+      if (st.motionParameter < 0 || ctl.parameters[std::size_t(st.motionParameter)].type != ParameterType::Float) {
+        r.fail("no float parameter \"" + mp + "\"");
+      }
+      const AnimationClip* clipOf = st.clip < 0 ? nullptr : &ctl.clips[std::size_t(st.clip)];
+      st.motionPerPlayback = clipOf ? clipOf->groundSpeed + clipOf->turnSpeed : 0;  // at most one of them is set
+      if (st.motionPerPlayback == 0) r.fail("the state's clip records no groundSpeed or turnSpeed");
     }
     st.loop = r.flag(s, "loop", false);
     const Json& behaviours = r.array(s, "behaviours");

@@ -54,6 +54,10 @@ struct AnimatorState {
   int clip = -1;  // -1: an empty state, 1 second long
   float speed = 1;
   int speedParameter = -1;  // a float parameter multiplying `speed`
+  // A float parameter holding the body's real motion in the clip's recorded units (m/s or
+  // deg/s): playback is further multiplied by it over the clip's groundSpeed or turnSpeed.
+  int motionParameter = -1;
+  float motionPerPlayback = 0;  // the clip's groundSpeed or turnSpeed
   bool loop = false;
   std::vector<AnimatorTransition> transitions;
   std::vector<StateBehaviourSpec> behaviours;

@@ -43,6 +43,12 @@ const Case kCases[] = {
      "tracks[0].keys[1][0]: key times go backwards", 2},
     {"bad key value", "{\"clips\": {\"C\": {\"tracks\": [{\"property\": \"position\", \"keys\": [\n  [0, [1, 2]]]}]}}, \"layers\": []}",
      "tracks[0].keys[0][1]: expected an array of 3 numbers, got 2", 2},
+    {"motion parameter on a clip without a recorded motion",
+     "{\"parameters\": [{\"name\": \"G\", \"type\": \"float\"}], \"clips\": {\"C\": {\"length\": 1}}, \"layers\": [{\"name\": \"L\", \"states\": [\n"
+     "  {\"name\": \"A\", \"clip\": \"C\", \"motionParameter\": \"G\"}]}]}",
+     "states[0].motionParameter: the state's clip records no groundSpeed or turnSpeed", 2},
+    {"a clip moving and turning at once", "{\"clips\": {\"C\": {\"groundSpeed\": 2,\n  \"turnSpeed\": 90}}, \"layers\": []}",
+     "clips.C: a clip records either its ground speed or its turn speed, not both", 1},
     {"unknown state behaviour", "{\"layers\": [{\"name\": \"L\", \"states\": [{\"name\": \"A\", \"behaviours\": [\n  {\"type\": \"Nope\"}]}]}]}",
      "behaviours[0].type: unknown state behaviour \"Nope\"", 2},
     {"bad behaviour field", "{\"layers\": [{\"name\": \"L\", \"states\": [{\"name\": \"A\", \"behaviours\": [\n  {\"type\": \"TAnimLog\", \"label\": 3}]}]}]}",

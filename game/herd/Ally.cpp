@@ -321,8 +321,10 @@ void Ally::fixedUpdate() {
   }
 
   if (anim) {
-    anim->setBool("Moving", speed_ > 0.2f);
-    anim->setFloat("Speed", std::clamp(speed_ / std::max(move_speed * 0.6f, 0.1f), 0.6f, 1.6f));
+    // The walk plays at the pace of the ground really covered, so its feet stand still.
+    const bool walking = speed_ > 0.2f;
+    anim->setBool("Moving", walking);
+    anim->setFloat("GroundSpeed", walking ? speed_ : 0.f);
   }
 }
 

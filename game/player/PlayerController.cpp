@@ -88,9 +88,7 @@ TIDEMAW_COMPONENT(PlayerController) {
 
 namespace {
 constexpr float kTurnDeadZone = 0.85f;  // the on-screen stick turns only when pushed hard sideways
-constexpr float kRestPace = 0.3f;       // "Speed" standing (no leg animation reads it then)
-constexpr float kTurnPace = 0.5f;       // stepping round on the spot
-constexpr float kMaxPace = 3.0f;
+constexpr float kStillSpeed = 0.05f;    // m/s: less over the ground is standing, for the legs
 constexpr float kCriticalChance = 0.2f;
 constexpr int kCriticalFromLevel = 21;
 }  // namespace
@@ -217,18 +215,34 @@ void PlayerController::Motion() {
     step_snd->pitch = std::clamp(ratio * 1.5f, 0.1f, 2.0f);
   }
 
-  transform().translate({0, 0, motion_speed * eng::Time::fixedDeltaTime()}, eng::Space::Self);
+  // The ground the last step really covered along the facing: the move and whatever the
+  // physics made of it (a bank or a rock that holds the crocodile back).
+  const float dt = eng::Time::fixedDeltaTime();
+  const eng::vec3 at = transform().position();
+  float ground = 0;
+  if (stepped_ && dt > 0) {
+    eng::vec3 ahead = transform().rotation() * eng::vec3(0, 0, 1);
+    const eng::vec3 d = at - lastStepAt_;
+    const float flat = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
+    if (flat > 1e-4f) ground = (d.x * ahead.x + d.z * ahead.z) / (flat * dt);
+  }
+  lastStepAt_ = at;
+  stepped_ = true;
+
+  transform().translate({0, 0, motion_speed * dt}, eng::Space::Self);
 
   if (anim) {
-    // The legs move only when the crocodile does: a sideways push short of turning leaves it
-    // standing. The walk plays at the pace of the ground covered (the dash quickens it), and
-    // backwards when walking back, instead of a forward shuffle clamped to 0.3..2.
+    // The legs step only when the crocodile really goes over the ground, at the pace of the
+    // ground covered ("GroundSpeed" over what each clip covers), or when it turns on the spot:
+    // a sideways push short of turning, a push against a wall or a slide with no push on
+    // the stick all leave it standing.
     const bool turning = x != 0 && std::fabs(x) > kTurnDeadZone;
-    anim->setBool("Moving", motion_speed != 0 || turning);
-    float pace = kRestPace;
-    if (motion_speed != 0) pace = std::clamp(ratio * 1.2f, -kMaxPace, kMaxPace);
-    else if (turning) pace = kTurnPace;
-    if (anim->isInState(0, "Attack1")) pace = std::clamp(std::fabs(ratio) * 1.2f, 1.0f, 2.0f);
+    const bool walking = motion_speed != 0 && ground * motion_speed > 0 && std::fabs(ground) >= kStillSpeed;
+    anim->setFloat("GroundSpeed", walking ? ground : 0);
+    anim->setFloat("TurnSpeed", turning && !walking ? x * rotation_speed : 0);
+    anim->setBool("Moving", walking || turning);
+    // "Speed" paces the bite (the legs no longer read it).
+    const float pace = anim->isInState(0, "Attack1") ? std::clamp(ratio * 1.2f, 1.0f, 2.0f) : std::clamp(ratio * 1.2f, 0.3f, 2.0f);
     anim->setFloat("Speed", pace);
   }
 }

@@ -135,5 +135,7 @@ class PlayerController : public eng::Component {
   int dashDepth_ = 0;      // dashes running; the factor returns when the last one ends
   float preDashFactor_ = 1;
   bool needsOwed_ = false;  // Init ran before this component was live
+  eng::vec3 lastStepAt_{0};  // where the last physics step began: what the legs measure
+  bool stepped_ = false;
   std::set<std::string, std::less<>> warned_;
 };

@@ -359,14 +359,24 @@ float NPCBehaviour::KeepOff(eng::quat facing, float forward) {
 // Idle, Walk and Panic: turn towards the chosen heading, go forward at `speed` (0 in Idle).
 void NPCBehaviour::SimpleMovement(eng::Transform& t, eng::quat now, float dt) {
   const eng::quat next = TurnTowards(now, target_rotation, dt * rotation_speed);
-  Pose(t, now, next, KeepOff(next, speed * dt));
+  const float forward = KeepOff(next, speed * dt);
+  Pose(t, now, next, forward);
+  SetGroundSpeed(forward, dt);
+}
+
+// The walk and run play at the pace of the ground really covered this step, so the feet stand
+// still on it; an animal held up (kept off the crocodile) has no leg motion.
+void NPCBehaviour::SetGroundSpeed(float forward, float dt) {
+  if (eng::Animator* a = anim.get()) a->setFloat("GroundSpeed", dt > 0 ? forward / dt : 0.f);
 }
 
 void NPCBehaviour::BattleMovement(eng::Transform& t, eng::vec3 at, eng::quat now, float dt) {
   if (const eng::Transform* g = target.get()) target_rotation = HeadingOf(g->position() - at, target_rotation);
   // Inside attack range it stands and keeps facing the player while the animator bites.
   const eng::quat next = ReducedToHeading(TurnTowards(now, target_rotation, dt * rotation_speed));
-  Pose(t, now, next, AttackRange() ? 0.f : KeepOff(next, dash_speed * dt));
+  const float forward = AttackRange() ? 0.f : KeepOff(next, dash_speed * dt);
+  Pose(t, now, next, forward);
+  SetGroundSpeed(forward, dt);
 }
 
 // ---- damage and the bite ---------------------------------------------------------------------

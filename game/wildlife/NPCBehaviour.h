@@ -113,6 +113,7 @@ class NPCBehaviour : public Food {
   eng::Transform& HeadTransform();
   void Provoke() { SetState(coward ? States::Panic : States::Agressive); }
   void AwayFromPlayer();
+  void SetGroundSpeed(float forward, float dt);
   float KeepOff(eng::quat facing, float forward);
   void SimpleMovement(eng::Transform& t, eng::quat now, float dt);
   void BattleMovement(eng::Transform& t, eng::vec3 at, eng::quat now, float dt);

@@ -113,10 +113,10 @@ std::vector<std::string> unboundTracks(const eng::AnimatorController& c, const e
   return out;
 }
 
-// The lowest point of every drawn part, in the root's frame.
-float lowestPoint(const eng::GameObject& root) {
+// The lowest point of every drawn part from `root` down, in the frame `toRoot` gives (by
+// default root's own).
+float lowestPoint(const eng::GameObject& root, const glm::mat4& toRoot) {
   float low = INFINITY;
-  const glm::mat4 toRoot = root.transform().worldToLocal();
   std::function<void(const eng::GameObject&)> visit = [&](const eng::GameObject& go) {
     if (auto* part = go.getComponent<eng::MeshPart>(); part && part->mesh.ptr) {
       const glm::mat4 m = toRoot * go.transform().localToWorld();
@@ -127,6 +127,7 @@ float lowestPoint(const eng::GameObject& root) {
   visit(root);
   return low;
 }
+float lowestPoint(const eng::GameObject& root) { return lowestPoint(root, root.transform().worldToLocal()); }
 
 struct Param {
   const char* name;
@@ -135,14 +136,15 @@ struct Param {
 
 std::vector<Param> requiredParameters(Graph g) {
   using T = eng::ParameterType;
-  if (g == Graph::Player) return {{"Speed", T::Float}, {"Moving", T::Bool}, {"Attack", T::Trigger}, {"Event", T::Trigger}};
+  if (g == Graph::Player)
+    return {{"Speed", T::Float}, {"Moving", T::Bool}, {"Attack", T::Trigger}, {"Event", T::Trigger}, {"GroundSpeed", T::Float}, {"TurnSpeed", T::Float}};
   std::vector<Param> p{{"Idle", T::Bool}, {"Agrro", T::Bool}, {"AttackRange", T::Bool}, {"AttackEnable", T::Trigger},
-                       {"Rnd", T::Float}, {"DamageTaken", T::Trigger}};
-  if (g == Graph::Companion) p.insert(p.end(), {{"Moving", T::Bool}, {"Speed", T::Float}, {"InterractRange", T::Bool}});
+                       {"Rnd", T::Float}, {"DamageTaken", T::Trigger}, {"GroundSpeed", T::Float}};
+  if (g == Graph::Companion) p.insert(p.end(), {{"Moving", T::Bool}, {"InterractRange", T::Bool}});
   return p;
 }
 std::vector<const char*> requiredStates(Graph g) {
-  if (g == Graph::Player) return {"Idle", "Walk", "Attack1", "Eat", "Jump"};
+  if (g == Graph::Player) return {"Idle", "Walk", "Run", "WalkBack", "Turn", "Attack1", "Eat", "Jump", "Death"};
   return {"Idle", "Eat", "Walk", "Run", "Attack", "AttackIdle", "Death"};
 }
 
@@ -150,6 +152,18 @@ const eng::AnimatorState* findState(const eng::AnimatorController& c, std::strin
   const eng::AnimatorLayer& base = c.layers.at(0);
   const int i = base.stateIndex(name);
   return i < 0 ? nullptr : &base.states[std::size_t(i)];
+}
+
+// The locomotion states and the motion their clips record: forward, backward, on the spot.
+struct Locomotion {
+  const char* state;
+  const char* parameter;
+  int sign;  // of the clip's groundSpeed, or 2 for a turnSpeed
+};
+std::vector<Locomotion> locomotion(Graph g) {
+  if (g == Graph::Player)
+    return {{"Walk", "GroundSpeed", 1}, {"Run", "GroundSpeed", 1}, {"WalkBack", "GroundSpeed", -1}, {"Turn", "TurnSpeed", 2}};
+  return {{"Walk", "GroundSpeed", 1}, {"Run", "GroundSpeed", 1}};
 }
 
 }  // namespace
@@ -186,8 +200,22 @@ TEST_P(CreatureAnimators, TracksFindTheirPartsAndTheGraphHasWhatTheGameDrives) {
   for (const char* name : requiredStates(c.graph)) EXPECT_TRUE(findState(ctl, name)) << name;
   EXPECT_EQ(ctl.layers[0].states[std::size_t(ctl.layers[0].defaultState)].name, "Idle");
 
+  // Each locomotion state plays at the pace of the game's measured motion over what its clip
+  // records covering; the bite still follows "Speed".
+  for (const Locomotion& l : locomotion(c.graph)) {
+    const eng::AnimatorState* st = findState(ctl, l.state);
+    ASSERT_TRUE(st && st->clip >= 0) << l.state;
+    EXPECT_EQ(st->motionParameter, ctl.parameterIndex(l.parameter)) << l.state;
+    EXPECT_EQ(st->speedParameter, -1) << l.state;
+    const eng::AnimationClip& clip = ctl.clips[std::size_t(st->clip)];
+    if (l.sign == 2) {
+      EXPECT_GT(clip.turnSpeed, 0) << l.state;
+    } else {
+      EXPECT_GT(clip.groundSpeed * float(l.sign), 0) << l.state;
+    }
+  }
   if (c.graph == Graph::Player) {
-    EXPECT_EQ(findState(ctl, "Walk")->speedParameter, ctl.parameterIndex("Speed"));
+    EXPECT_EQ(findState(ctl, "Attack1")->speedParameter, ctl.parameterIndex("Speed"));
   } else {
     const eng::AnimatorState* attack = findState(ctl, "Attack");
     ASSERT_EQ(attack->behaviours.size(), 1u);
@@ -233,26 +261,123 @@ TEST_P(CreatureAnimators, PosesStandOnTheGround) {
     const char* state;
     std::vector<std::pair<const char*, bool>> set;
     std::vector<float> at;  // normalized times
+    std::vector<std::pair<const char*, float>> numbers = {};
   };
   std::vector<Pose> poses;
+  const std::vector<float> cycle{0, 0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f, 0.875f};
   if (c.graph == Graph::Player) {
-    poses = {{"Idle", {{"Moving", false}}, {0, 0.3f, 0.6f}}, {"Walk", {{"Moving", true}}, {0, 0.25f, 0.5f, 0.75f}},
-             {"Eat", {{"Moving", false}}, {0.5f}}};
+    poses = {{"Idle", {{"Moving", false}}, {0, 0.3f, 0.6f}},
+             {"Walk", {{"Moving", true}}, cycle, {{"GroundSpeed", 1}}},
+             {"Run", {{"Moving", true}}, cycle, {{"GroundSpeed", 6}}},
+             {"WalkBack", {{"Moving", true}}, cycle, {{"GroundSpeed", -1}}},
+             {"Turn", {{"Moving", true}}, cycle, {{"GroundSpeed", 0}, {"TurnSpeed", 90}}},
+             {"Eat", {{"Moving", false}}, {0.5f}},
+             {"Death", {}, {1}}};
   } else {
     poses = {{"Idle", {}, {0, 0.3f, 0.6f}},
-             {"Walk", {{"Idle", false}}, {0, 0.25f, 0.5f, 0.75f}},
-             {"Run", {{"Idle", false}, {"Agrro", true}}, {0, 0.25f, 0.5f, 0.75f}},
+             {"Walk", {{"Idle", false}}, cycle, {{"GroundSpeed", 1}}},
+             {"Run", {{"Idle", false}, {"Agrro", true}}, cycle, {{"GroundSpeed", 3}}},
              {"Eat", {{"Idle", true}}, {0.5f}},
              {"AttackIdle", {{"Agrro", true}, {"AttackRange", true}}, {0, 0.5f}},
              {"Death", {}, {1}}};
   }
+  const float near = std::max(0.04f * height, 0.015f);
   for (const Pose& p : poses) {
     for (auto [name, v] : p.set) s.anim->setBool(name, v);
+    for (auto [name, v] : p.numbers) s.anim->setFloat(name, v);
+    // A gait may leave the ground between steps (a run's moments in the air), never sink in.
+    const bool gait = !p.numbers.empty();
+    float lowest = INFINITY;
     for (float at : p.at) {
       s.anim->play(p.state, 0, at);
       s.anim->update(0);
       const float low = lowestPoint(*s.root);
-      EXPECT_NEAR(low, 0.f, std::max(0.04f * height, 0.015f)) << p.state << " at " << at;
+      lowest = std::min(lowest, low);
+      if (gait) {
+        EXPECT_GT(low, -near) << p.state << " at " << at;
+      } else {
+        EXPECT_NEAR(low, 0.f, near) << p.state << " at " << at;
+      }
+    }
+    if (gait) EXPECT_NEAR(lowest, 0.f, near) << p.state << " touches the ground";
+  }
+}
+
+// The foot joints of a built creature ("FootFL"...), wherever they hang.
+std::vector<const eng::GameObject*> feet(const eng::GameObject& root) {
+  std::vector<const eng::GameObject*> out;
+  std::function<void(const eng::GameObject&)> visit = [&](const eng::GameObject& go) {
+    if (go.name().rfind("Foot", 0) == 0) out.push_back(&go);
+    for (const auto& child : go.children()) visit(*child);
+  };
+  visit(root);
+  return out;
+}
+
+// Each locomotion clip played as the game plays it for a body going at the clip's recorded
+// speed: a foot on the ground stays where it was put down (its place in the body and the
+// body's travel cancel out), so the clip's recorded speed is the ground its feet cover.
+TEST_P(CreatureAnimators, FeetStandStillWhileTheyCarryTheBody) {
+  const Creature& c = GetParam();
+  Stage s(Stage::creature(c.model, c.controller));
+  ASSERT_TRUE(s.anim && s.anim->controller.ptr);
+  const std::vector<const eng::GameObject*> foot = feet(*s.root);
+  if (std::string(c.model) == "snake") {
+    EXPECT_TRUE(foot.empty());
+    return;
+  }
+  ASSERT_EQ(foot.size(), 4u);
+  const glm::mat4 toRoot = s.root->transform().worldToLocal();
+  for (const Locomotion& l : locomotion(c.graph)) {
+    SCOPED_TRACE(l.state);
+    eng::Animator& a = *s.anim;
+    const eng::AnimatorState& st = *findState(s.controller(), l.state);
+    const eng::AnimationClip& clip = s.controller().clips[std::size_t(st.clip)];
+    const bool turning = l.sign == 2;
+    a.setBool("Moving", true);
+    a.setBool("Idle", false);
+    a.setBool("Agrro", std::string(l.state) == "Run" && c.graph != Graph::Player);
+    a.setFloat("GroundSpeed", turning ? 0 : clip.groundSpeed);
+    a.setFloat("TurnSpeed", turning ? clip.turnSpeed : 0);
+    a.play(l.state);
+    const int n = 96;
+    const float dt = clip.length / float(n);
+    // The feet in the root's frame over one cycle, then carried with the body's travel; and
+    // how high the lowest corner of each leg is: a foot is on the ground when that touches it.
+    std::vector<std::vector<eng::vec3>> at(foot.size());
+    std::vector<std::vector<float>> sole(foot.size());
+    for (int k = 0; k <= n; ++k) {
+      a.update(k == 0 ? 0 : dt);
+      ASSERT_TRUE(a.isInState(0, l.state));
+      const float t = dt * float(k);
+      for (std::size_t f = 0; f < foot.size(); ++f) {
+        const eng::vec3 p = eng::vec3(toRoot * glm::vec4(foot[f]->transform().position(), 1));
+        at[f].push_back(turning ? eng::vec3(glm::angleAxis(glm::radians(clip.turnSpeed * t), eng::vec3(0, 1, 0)) * p)
+                                : p + eng::vec3(0, 0, clip.groundSpeed * t));
+        sole[f].push_back(lowestPoint(*foot[f]->parent(), toRoot));
+      }
+    }
+    for (std::size_t f = 0; f < foot.size(); ++f) {
+      SCOPED_TRACE(foot[f]->name());
+      float radius = 0;
+      for (const eng::vec3& p : at[f]) radius = std::max(radius, std::hypot(p.x, p.z));
+      const auto [lowSole, highSole] = std::minmax_element(sole[f].begin(), sole[f].end());
+      const float body = turning ? glm::radians(clip.turnSpeed) * radius : std::fabs(clip.groundSpeed);
+      // On the ground: the leg's lowest corner in the lowest quarter of its rise, on both ends
+      // of a frame (a box foot rocks a little from heel to toe as it carries the body).
+      const float onGround = *lowSole + 0.25f * (*highSole - *lowSole);
+      int standing = 0;
+      float slid = 0;
+      for (std::size_t k = 0; k + 1 < at[f].size(); ++k) {
+        if (sole[f][k] > onGround || sole[f][k + 1] > onGround) continue;
+        const eng::vec3 d = at[f][k + 1] - at[f][k];
+        slid += std::hypot(d.x, d.z);
+        ++standing;
+      }
+      ASSERT_GE(standing, n / 5) << "a foot stands for a share of each cycle";
+      const float speed = slid / (dt * float(standing));
+      // What is left is the files' rounding (a mouse's keys are tenths of a millimetre apart).
+      EXPECT_LT(speed, 0.12f * body) << "slides at " << speed << " m/s under a body going " << body << " m/s";
     }
   }
 }
@@ -267,11 +392,33 @@ TEST_P(CreatureAnimators, GraphFollowsTheGame) {
 
   if (c.graph == Graph::Player) {
     EXPECT_TRUE(s.reaches("Idle"));
+    // By the ground covered: walking, running from 2.6 m/s (walking again under 2.2), backing,
+    // stepping round on the spot; the clips play at the pace of that motion.
     a.setBool("Moving", true);
+    a.setFloat("GroundSpeed", 1);
     ASSERT_TRUE(s.reaches("Walk"));
-    a.setFloat("Speed", 1.6f);
+    const float walkGround = s.controller().clips[std::size_t(findState(s.controller(), "Walk")->clip)].groundSpeed;
+    a.setFloat("GroundSpeed", 2.5f);
     s.sim->step(1);
-    EXPECT_FLOAT_EQ(a.currentState(0).speed, 1.6f);
+    EXPECT_FLOAT_EQ(a.currentState(0).speed, 2.5f / walkGround);
+    EXPECT_TRUE(s.reaches("Walk"));
+    a.setFloat("GroundSpeed", 6);
+    EXPECT_TRUE(s.reaches("Run"));
+    a.setFloat("GroundSpeed", 2.4f);
+    s.sim->stepSeconds(0.5f);
+    EXPECT_EQ(s.state(), "Run");
+    a.setFloat("GroundSpeed", 2);
+    EXPECT_TRUE(s.reaches("Walk"));
+    a.setFloat("GroundSpeed", -2);
+    EXPECT_TRUE(s.reaches("WalkBack"));
+    EXPECT_GT(a.currentState(0).speed, 0);  // the backward clip plays forwards
+    a.setFloat("GroundSpeed", 0);
+    a.setFloat("TurnSpeed", -60);
+    EXPECT_TRUE(s.reaches("Turn"));
+    EXPECT_LT(a.currentState(0).speed, 0);  // turning left plays the right turn backwards
+    a.setFloat("TurnSpeed", 0);
+    a.setFloat("GroundSpeed", 1);
+    EXPECT_TRUE(s.reaches("Walk"));
     a.setTrigger("Attack");
     EXPECT_TRUE(s.reaches("Attack1", 0.5f));
     EXPECT_TRUE(s.reaches("Walk"));  // back to walking at its end, still moving
@@ -298,7 +445,15 @@ TEST_P(CreatureAnimators, GraphFollowsTheGame) {
   EXPECT_TRUE(s.reaches("Walk"));
 
   // Aroused: runs until in reach, bites on entering the attack, then waits for the re-arm.
+  a.setFloat("GroundSpeed", 3);
   a.setBool("Agrro", true);
+  EXPECT_TRUE(s.reaches("Run"));
+  // Held up short of reach it stands, and runs on once it moves again.
+  a.setFloat("GroundSpeed", 0);
+  EXPECT_TRUE(s.reaches("Idle"));
+  s.sim->stepSeconds(0.5f);
+  EXPECT_EQ(s.state(), "Idle");
+  a.setFloat("GroundSpeed", 3);
   EXPECT_TRUE(s.reaches("Run"));
   EXPECT_EQ(bites, 0);
   a.setBool("AttackRange", true);

@@ -23,7 +23,7 @@ struct Precision {
 Precision precision(Channel c) {
   switch (c) {
     case Channel::Position: return {0.0008f, 4};
-    case Channel::Rotation: return {0.2f, 2};
+    case Channel::Rotation: return {0.1f, 2};
     case Channel::Scale: return {0.002f, 3};
   }
   return {0, 3};
@@ -236,7 +236,11 @@ Json clipsJson(const Rig& rig, const std::vector<ClipSpec>& clips) {
       for (std::size_t i : kept) keyList.push_back(Json::array({rounded(s.times[i], 4), vecJson(values[i], pr.decimals)}));
       tracks.push_back(Json{{"path", rig.path(k.first)}, {"property", propertyName(k.second)}, {"keys", keyList}});
     }
-    out[clips[c].name] = Json{{"length", rounded(clips[c].length, 4)}, {"tracks", tracks}};
+    Json clip{{"length", rounded(clips[c].length, 4)}};
+    if (clips[c].groundSpeed != 0) clip["groundSpeed"] = rounded(clips[c].groundSpeed, 4);
+    if (clips[c].turnSpeed != 0) clip["turnSpeed"] = rounded(clips[c].turnSpeed, 3);
+    clip["tracks"] = tracks;
+    out[clips[c].name] = clip;
   }
   return out;
 }

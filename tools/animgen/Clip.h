@@ -35,6 +35,9 @@ struct ClipSpec {
   bool loop = false;
   float rate = 24;   // samples per second before keys are thinned
   bool floor = false;  // lift the body wherever the pose would dip below the ground
+  // What a locomotion clip covers at playback 1 (m/s forward, deg/s turning right), written
+  // beside it so the game plays it at the pace of the body's real motion.
+  float groundSpeed = 0, turnSpeed = 0;
   std::function<void(float t, Pose&)> pose;
 };
 

@@ -40,6 +40,25 @@ float curve(float u, std::initializer_list<K> keys) {
   return prev->v;
 }
 
+// Where a foot is over one cycle of a gait, as a share of its half-sweep: on the ground for
+// the `duty` share of the cycle, going evenly from +1 to -1 (so, in the body's frame, it moves
+// back exactly as fast as the body moves on and stands still on the ground), then snatched up
+// and carried forward again. The swing leaves and lands going the stance's way (as far as a
+// short swing allows), so a foot does not skid as it lifts or sets down.
+struct FootStep {
+  float along;  // +1 forward .. -1 back
+  float lift;   // 0 on the ground .. 1 at mid-swing
+};
+FootStep footPath(float phase, float duty) {
+  phase -= std::floor(phase);
+  if (phase < duty) return {1 - 2 * phase / duty, 0};
+  const float s = (phase - duty) / (1 - duty);
+  const float m = std::max(-2 * (1 - duty) / duty, -4.f);  // the stance's slope, in swing time
+  const float s2 = s * s, s3 = s2 * s;
+  const float along = -(2 * s3 - 3 * s2 + 1) + m * (s3 - 2 * s2 + s) + (-2 * s3 + 3 * s2) + m * (s3 - s2);
+  return {along, std::sqrt(std::max(std::sin(0.5f * kTau * s), 0.f))};
+}
+
 struct BodyPose {
   vec3 offset{0};  // from the body's rest place
   vec3 euler{0};
@@ -60,6 +79,9 @@ class Builder : public std::enable_shared_from_this<Builder> {
     // The length every share is taken of: the hips' height, or for legless or sprawling
     // rigs the body's own height above the ground.
     L_ = r.family == Family::Quadruped ? rig.hipHeight() : rig.rootPosition("Body").y;
+    // How far a sprawled foot stands out from its hip: the crocodiles swing their legs by it.
+    for (const Leg& l : rig.legs()) span_ += std::abs(l.foot.x) / float(rig.legs().size());
+    span_ = std::max(span_, 0.05f);
   }
 
   std::vector<ClipSpec> clips() const {
@@ -160,12 +182,26 @@ class Builder : public std::enable_shared_from_this<Builder> {
     std::vector<ClipSpec> out;
     out.push_back(clip("Idle", r_.idleLength, true, 12, [this](float t, Pose& p) { idle(t, p); }));
     out.push_back(clip("Eat", r_.eatLength, false, 24, [this](float t, Pose& p) { eat(t, p); }));
-    out.push_back(clip("Walk", r_.walk.length, true, 16 / r_.walk.length, [this](float t, Pose& p) { stride(t, r_.walk, p); }));
-    out.push_back(clip("Run", r_.run.length, true, 16 / r_.run.length, [this](float t, Pose& p) { stride(t, r_.run, p); }));
+    out.push_back(moving(clip("Walk", r_.walk.length, true, 64 / r_.walk.length, [this](float t, Pose& p) { stride(t, r_.walk, p); }), r_.walk));
+    out.push_back(moving(clip("Run", r_.run.length, true, 64 / r_.run.length, [this](float t, Pose& p) { stride(t, r_.run, p); }), r_.run));
     out.push_back(clip("Attack", r_.attackLength, false, 30, [this](float t, Pose& p) { attack(t, p); }));
     out.push_back(clip("AttackIdle", 1.6f, true, 12, [this](float t, Pose& p) { attackIdle(t, p); }));
     out.push_back(lying(clip("Death", 1.6f, false, 30, [this](float t, Pose& p) { death(t, p); })));
     return out;
+  }
+
+  // Half the sweep of a standing foot, front to back, in the body's frame: quadrupeds swing
+  // the leg from the hip, crocodiles swing the sprawled leg round and stretch it.
+  float halfSweep(const Gait& g) const {
+    return r_.family == Family::Crocodile ? span_ * std::tan(rad(g.swing)) : L_ * std::sin(rad(g.swing));
+  }
+  // A locomotion clip records the ground its standing feet let the body cover at playback 1:
+  // a whole sweep for every `duty` share of a cycle.
+  ClipSpec moving(ClipSpec c, const Gait& g, float direction = 1) const {
+    c.groundSpeed = direction * 2 * halfSweep(g) / (g.duty * g.length);
+    // A sprawled foot rolled down to a raised body tips onto its edge: lift the body by that.
+    c.floor = r_.family == Family::Crocodile;
+    return c;
   }
 
   // A death clip: the body never dips into the ground on its way down, and lies on it.
@@ -216,22 +252,22 @@ class Builder : public std::enable_shared_from_this<Builder> {
     }
   }
 
-  // A trot: diagonal legs together (front left with hind right), the body dipping as the
-  // legs reach their furthest so the standing feet stay on the ground.
-  void stride(float t, const Gait& g, Pose& p) const {
+  // A trot: diagonal legs together (front left with hind right), each foot standing still on
+  // the ground while it carries the body (footPath), the body highest over the standing feet.
+  // `direction` -1 walks backwards: the standing feet go forward under the body.
+  void stride(float t, const Gait& g, Pose& p, float direction = 1) const {
     const float u = t / g.length;
-    const float s = L_ * std::sin(rad(g.swing)) * wave(u);
+    const float a = halfSweep(g);
+    const float dip = L_ - std::sqrt(std::max(L_ * L_ - a * a, 0.f));
     BodyPose b;
-    b.offset.y = -(L_ - std::sqrt(std::max(L_ * L_ - s * s, 0.f)));
+    b.offset.y = -dip * (0.5f - 0.5f * std::cos(2 * kTau * (u - 0.5f * g.duty)));
     b.euler = {g.lean + g.rock * wave(2 * u + 0.25f), 0, g.roll * wave(u)};
     body(p, b);
     for (const Leg& l : rig_.legs()) {
-      const float phase = u + ((l.front == l.left) ? 0.f : 0.5f);
-      const float c = std::cos(kTau * phase);
-      const float lift = c > 0 ? c * c : 0;  // off the ground while swinging forward
+      const FootStep f = footPath(u + ((l.front == l.left) ? 0.f : 0.5f), g.duty);
       vec3 foot = restFoot(l);
-      foot.z += l.length * std::sin(rad(g.swing)) * wave(phase);
-      foot.y += g.lift * l.length * lift;
+      foot.z += direction * a * f.along;
+      foot.y += g.lift * l.length * f.lift;
       reach(p, l, b, foot);
     }
     const float nod = g.nod * wave(2 * u + 0.1f);
@@ -383,13 +419,20 @@ class Builder : public std::enable_shared_from_this<Builder> {
     std::vector<ClipSpec> out;
     out.push_back(clip("Idle", r_.idleLength, true, 12, [this](float t, Pose& p) { crocIdle(t, p); }));
     out.push_back(clip("Eat", r_.eatLength, false, 24, [this](float t, Pose& p) { crocEat(t, p); }));
-    out.push_back(clip("Walk", r_.walk.length, true, 16 / r_.walk.length, [this](float t, Pose& p) { crocStride(t, r_.walk, p); }));
+    out.push_back(moving(clip("Walk", r_.walk.length, true, 64 / r_.walk.length, [this](float t, Pose& p) { crocStride(t, r_.walk, p); }), r_.walk));
     if (r_.graph == Graph::Player) {
+      out.push_back(moving(clip("Run", r_.run.length, true, 64 / r_.run.length, [this](float t, Pose& p) { crocStride(t, r_.run, p); }), r_.run));
+      out.push_back(moving(clip("WalkBack", r_.back.length, true, 64 / r_.back.length, [this](float t, Pose& p) { crocStride(t, r_.back, p, -1); }),
+                           r_.back, -1));
+      ClipSpec turn = clip("Turn", r_.turn.length, true, 64 / r_.turn.length, [this](float t, Pose& p) { crocTurn(t, r_.turn, p); });
+      turn.turnSpeed = 2 * r_.turn.swing / (r_.turn.duty * r_.turn.length);
+      turn.floor = true;
+      out.push_back(turn);
       out.push_back(clip("Attack", r_.attackLength, false, 30, [this](float t, Pose& p) { crocAttack(t, p); }));
       out.push_back(clip("Jump", 0.9f, false, 30, [this](float t, Pose& p) { crocJump(t, p); }));
       out.push_back(lying(clip("Death", 1.6f, false, 30, [this](float t, Pose& p) { crocDeath(t, p); })));
     } else {
-      out.push_back(clip("Run", r_.run.length, true, 16 / r_.run.length, [this](float t, Pose& p) { crocStride(t, r_.run, p); }));
+      out.push_back(moving(clip("Run", r_.run.length, true, 64 / r_.run.length, [this](float t, Pose& p) { crocStride(t, r_.run, p); }), r_.run));
       out.push_back(clip("Attack", r_.attackLength, false, 30, [this](float t, Pose& p) { crocAttack(t, p); }));
       out.push_back(clip("AttackIdle", 1.8f, true, 12, [this](float t, Pose& p) { crocThreat(t, p); }));
       out.push_back(lying(clip("Death", 1.6f, false, 30, [this](float t, Pose& p) { crocDeath(t, p); })));
@@ -425,23 +468,76 @@ class Builder : public std::enable_shared_from_this<Builder> {
     tail(p, u, r_.idleTail, 0, 0.15f);
   }
 
-  void crocStride(float t, const Gait& g, Pose& p) const {
+  // Puts a sprawled leg's foot joint on `foot` (the root's frame): a roll lifts or lowers it,
+  // a yaw swings it round the hip and a stretch along the leg's span keeps it on a straight
+  // line as it swings, so a standing foot stays put while the body goes over it.
+  void sprawl(Pose& p, const Leg& leg, const BodyPose& b, vec3 foot) const {
+    const quat q = eng::Transform::fromEuler(rig_.restRotation("Body") + b.euler);
+    const vec3 hip = rig_.restPosition("Body") + b.offset + q * leg.hip;
+    const vec3 d = glm::inverse(q) * (foot - hip);
+    const vec3 f = leg.foot;
+    const float h = std::sqrt(d.x * d.x + d.z * d.z);
+    const float side = f.x < 0 ? -1.f : 1.f;
+    float stretch = 1, roll = 0, out = f.x;
+    for (int i = 0; i < 8; ++i) {
+      // Roll: (stretch * f.x) sin + f.y cos = d.y, the solution nearer the rest pose.
+      const float A = stretch * f.x, B = f.y, R = std::max(std::sqrt(A * A + B * B), 1e-4f);
+      const float alpha = std::atan2(B, A), s = std::asin(std::clamp(d.y / R, -1.f, 1.f));
+      auto wrap = [](float x) { return std::remainder(x, kTau); };
+      const float r1 = wrap(s - alpha), r2 = wrap(0.5f * kTau - s - alpha);
+      roll = std::abs(r1) < std::abs(r2) ? r1 : r2;
+      // Stretch: the rolled foot's reach out from the hip covers the horizontal distance.
+      out = side * std::sqrt(std::max(h * h - f.z * f.z, 1e-6f));
+      const float c = std::cos(roll);
+      stretch = std::clamp((out + f.y * std::sin(roll)) / (f.x * (std::abs(c) > 0.2f ? c : 0.2f)), 0.6f, 1.8f);
+    }
+    const float yaw = std::remainder(std::atan2(d.x, d.z) - std::atan2(out, f.z), kTau);
+    p.rotation(leg.name, {0, deg(yaw), deg(roll)});
+    p.scale(leg.name, {stretch, 1, 1});
+  }
+  vec3 sprawledFoot(const Leg& l) const {
+    const vec3 at = l.hipRoot + l.foot;
+    return {at.x, 0, at.z};
+  }
+
+  // The sprawling walk: diagonal legs together, the body carried at the gait's height, rocking
+  // and rolling; each foot stands still on the ground while it carries the body (footPath).
+  void crocStride(float t, const Gait& g, Pose& p, float direction = 1) const {
     const float u = t / g.length;
-    const float high = g.raise;
+    const float a = halfSweep(g);
     BodyPose b;
-    vec3 lo, hi;
-    rig_.bounds(rig_.legs().front().name, lo, hi);
-    b.offset.y = std::max(-lo.x, 0.05f) * std::sin(rad(high)) - 0.01f * L_ * std::abs(wave(u));
+    b.offset.y = span_ * std::sin(rad(g.raise)) - 0.01f * L_ * std::abs(wave(u));
     b.euler = {g.lean, g.rock * wave(u), g.roll * wave(u)};
     body(p, b);
     for (const Leg& l : rig_.legs()) {
-      const float phase = u + ((l.front == l.left) ? 0.f : 0.5f);
-      const float c = std::cos(kTau * phase);
-      const float level = (l.left ? 1.f : -1.f) * b.euler.z;  // the feet stay level as the body rolls
-      crocLeg(p, l, g.swing * wave(phase), deg(std::asin(std::min(g.lift * std::max(c, 0.f), 0.9f))) - high + level);
+      const FootStep f = footPath(u + ((l.front == l.left) ? 0.f : 0.5f), g.duty);
+      vec3 foot = sprawledFoot(l);
+      foot.z += direction * a * f.along;
+      foot.y += g.lift * span_ * f.lift;
+      sprawl(p, l, b, foot);
     }
     // The head holds its line while the body swings; the tail carries the wave on.
-    p.rotation("Head", {g.nod * wave(2 * u), -0.8f * g.rock * wave(u), 0});
+    p.rotation("Head", {g.nod * wave(2 * u) + g.neck, -0.8f * g.rock * wave(u), 0});
+    jaw(p, 0);
+    tail(p, u - 0.25f, g.tail, g.tailLift, 0.14f);
+  }
+
+  // Stepping round on the spot: each standing foot turns back about the root as the body
+  // turns over it (`swing` degrees a stance), then steps round again; turning right at
+  // playback 1, left played backwards.
+  void crocTurn(float t, const Gait& g, Pose& p) const {
+    const float u = t / g.length;
+    BodyPose b;
+    b.offset.y = span_ * std::sin(rad(g.raise)) - 0.01f * L_ * std::abs(wave(u));
+    b.euler = {0, 0, g.roll * wave(u)};
+    body(p, b);
+    for (const Leg& l : rig_.legs()) {
+      const FootStep f = footPath(u + ((l.front == l.left) ? 0.f : 0.5f), g.duty);
+      vec3 foot = eng::Transform::fromEuler({0, g.swing * f.along, 0}) * sprawledFoot(l);
+      foot.y += g.lift * span_ * f.lift;
+      sprawl(p, l, b, foot);
+    }
+    p.rotation("Head", {g.nod * wave(2 * u), 0, 0});
     jaw(p, 0);
     tail(p, u - 0.25f, g.tail, g.tailLift, 0.14f);
   }
@@ -528,8 +624,8 @@ class Builder : public std::enable_shared_from_this<Builder> {
     std::vector<ClipSpec> out;
     out.push_back(clip("Idle", r_.idleLength, true, 12, [this](float t, Pose& p) { snakeIdle(t, p); }));
     out.push_back(clip("Eat", r_.eatLength, false, 24, [this](float t, Pose& p) { snakeEat(t, p); }));
-    out.push_back(clip("Walk", r_.walk.length, true, 16 / r_.walk.length, [this](float t, Pose& p) { slither(t, r_.walk, p); }));
-    out.push_back(clip("Run", r_.run.length, true, 16 / r_.run.length, [this](float t, Pose& p) { slither(t, r_.run, p); }));
+    out.push_back(slithering(clip("Walk", r_.walk.length, true, 16 / r_.walk.length, [this](float t, Pose& p) { slither(t, r_.walk, p); })));
+    out.push_back(slithering(clip("Run", r_.run.length, true, 16 / r_.run.length, [this](float t, Pose& p) { slither(t, r_.run, p); })));
     out.push_back(clip("Attack", r_.attackLength, false, 30, [this](float t, Pose& p) { snakeStrike(t, p); }));
     out.push_back(clip("AttackIdle", 1.6f, true, 12, [this](float t, Pose& p) { snakeRaised(t, p); }));
     out.push_back(lying(clip("Death", 1.6f, false, 30, [this](float t, Pose& p) { snakeDeath(t, p); })));
@@ -563,13 +659,22 @@ class Builder : public std::enable_shared_from_this<Builder> {
     p.rotation("Head", {tip - 6 - 4 * wave(2 * u), r_.look * wave(u + 0.1f), 0});
   }
 
+  // A slither without slip: the body goes forward as fast as its wave runs back along it, one
+  // segment every `kLag` of a cycle.
+  static constexpr float kLag = 0.14f;
+  ClipSpec slithering(ClipSpec c) const {
+    const float segment = tail_.empty() ? 0.5f : std::max(-rig_.restPosition(tail_.front()).z, 0.05f);
+    c.groundSpeed = segment / (kLag * c.length);
+    return c;
+  }
+
   void slither(float t, const Gait& g, Pose& p) const {
     const float u = t / g.length;
     // Each joint bends a little after the one in front: the S travels back along the body.
     const float front = g.swing * wave(u);
     body(p, BodyPose{vec3(0), {0, front, 0}});
     for (std::size_t i = 0; i < tail_.size(); ++i)
-      p.rotation(tail_[i], {0, g.swing * (1 + 0.08f * float(i)) * wave(u - 0.14f * float(i + 1)), 0});
+      p.rotation(tail_[i], {0, g.swing * (1 + 0.08f * float(i)) * wave(u - kLag * float(i + 1)), 0});
     p.rotation("Head", {g.nod * wave(2 * u), -0.85f * front, 0});
   }
 
@@ -619,6 +724,7 @@ class Builder : public std::enable_shared_from_this<Builder> {
   std::vector<std::string> tail_, trunk_, ears_;
   vec3 bodyLo_{0}, bodyHi_{0};
   float L_ = 1;
+  float span_ = 0;  // mean reach of the feet out from the hips, sideways
   mutable float lie_ = 0;  // the body's drop to lie on the ground, found from the end pose
 };
 

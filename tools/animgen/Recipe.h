@@ -33,6 +33,7 @@ struct Gait {
   float ears = 0;      // ear flap
   float trunk = 0;     // trunk swing
   float raise = 0;     // crocodiles: legs pushed down to carry the body higher
+  float duty = 0.6f;   // share of a cycle each foot stands on the ground (under 0.5: moments in the air)
 };
 
 struct Recipe {
@@ -42,6 +43,10 @@ struct Recipe {
   Family family = Family::Quadruped;
   Graph graph = Graph::Animal;
   Gait walk, run;
+  // The player's own: a backward walk, a step round on the spot (its `swing` is the turn of
+  // each stance, degrees), and the ground speed at which the walk gives way to the run.
+  Gait back, turn;
+  float runFrom = 0;
   float idleLength = 4, breath = 0.012f, look = 18, idleTail = 10, idleEars = 0, idleTrunk = 0, gape = 0;
   float eatLength = 4, neckDown = 0, headDown = 35, bodyDip = 0, chew = 3;
   Strike strike = Strike::Bite;

@@ -10,8 +10,10 @@ using Json = nlohmann::ordered_json;
 Recipe crocodileBase() {
   Recipe r;
   r.family = Family::Crocodile;
-  r.walk = {.length = 1.0f, .swing = 28, .lift = 0.35f, .roll = 2, .rock = 7, .nod = 2, .tail = 9, .raise = 8};
-  r.run = {.length = 0.55f, .swing = 36, .lift = 0.45f, .roll = 2, .rock = 10, .nod = 3, .tail = 12, .raise = 18};
+  // Short sprawled legs cover little ground a step: long sweeps (the leg stretches to keep a
+  // standing foot on its line), and a run that is mostly in the air.
+  r.walk = {.length = 0.8f, .swing = 44, .lift = 0.35f, .roll = 2, .rock = 7, .nod = 2, .tail = 9, .raise = 8, .duty = 0.55f};
+  r.run = {.length = 0.55f, .swing = 42, .lift = 0.45f, .roll = 2, .rock = 10, .nod = 3, .tail = 12, .raise = 18, .duty = 0.3f};
   r.idleLength = 5;
   r.breath = 0.02f;
   r.look = 10;
@@ -33,6 +35,10 @@ std::vector<Recipe> makeRecipes() {
                "negative), bites on the \"Attack\" trigger and eats on \"Event\" from any state; \"Jump\" and \"Death\" are\n"
                "played by code.";
   croc.graph = Graph::Player;
+  // Backing off: shorter, careful steps, the head raised.
+  croc.back = {.length = 0.8f, .swing = 38, .lift = 0.3f, .roll = 1.5f, .rock = 4, .nod = 1, .neck = -4, .tail = 6, .raise = 6, .duty = 0.6f};
+  croc.turn = {.length = 0.8f, .swing = 14, .lift = 0.3f, .roll = 1, .nod = 1, .tail = 6, .raise = 4, .duty = 0.5f};
+  croc.runFrom = 2.6f;
   out.push_back(croc);
 
   Recipe wild = crocodileBase();
@@ -59,7 +65,7 @@ std::vector<Recipe> makeRecipes() {
   zebra.model = "zebra";
   zebra.about = "Zebra: grazes, walks, gallops off when scared and kicks with its hind legs when cornered.";
   zebra.walk = {.length = 1.1f, .swing = 20, .lift = 0.1f, .roll = 2, .nod = 5, .tail = 8};
-  zebra.run = {.length = 0.6f, .swing = 32, .lift = 0.16f, .roll = 1.5f, .rock = 3, .lean = 2, .nod = 7, .neck = 12, .tail = 10, .tailLift = 25};
+  zebra.run = {.length = 0.6f, .swing = 32, .lift = 0.16f, .roll = 1.5f, .rock = 3, .lean = 2, .nod = 7, .neck = 12, .tail = 10, .tailLift = 25, .duty = 0.35f};
   zebra.look = 20;
   zebra.idleTail = 18;
   zebra.neckDown = 95;
@@ -76,7 +82,7 @@ std::vector<Recipe> makeRecipes() {
                    "and stamps when it fights.";
   elephant.walk = {.length = 1.8f, .swing = 14, .lift = 0.07f, .roll = 2.5f, .nod = 2, .tail = 10, .ears = 10, .trunk = 8};
   elephant.run = {.length = 1.1f, .swing = 22, .lift = 0.1f, .roll = 2, .rock = 2, .lean = 1, .nod = 3, .neck = -4, .tail = 8,
-                  .tailLift = 20, .ears = 35, .trunk = 12};
+                  .tailLift = 20, .ears = 35, .trunk = 12, .duty = 0.35f};
   elephant.idleLength = 6;
   elephant.look = 8;
   elephant.idleTail = 8;
@@ -93,7 +99,7 @@ std::vector<Recipe> makeRecipes() {
   lion.model = "lion";
   lion.about = "Lion: prowls, charges low with its tail up and lunges to bite.";
   lion.walk = {.length = 1.0f, .swing = 22, .lift = 0.12f, .roll = 2.5f, .nod = 3, .tail = 12};
-  lion.run = {.length = 0.5f, .swing = 36, .lift = 0.18f, .roll = 1, .rock = 5, .lean = 3, .nod = 4, .neck = 8, .tail = 12, .tailLift = 25};
+  lion.run = {.length = 0.5f, .swing = 36, .lift = 0.18f, .roll = 1, .rock = 5, .lean = 3, .nod = 4, .neck = 8, .tail = 12, .tailLift = 25, .duty = 0.35f};
   lion.look = 25;
   lion.idleTail = 15;
   lion.headDown = 60;
@@ -107,7 +113,7 @@ std::vector<Recipe> makeRecipes() {
   boar.model = "boar";
   boar.about = "Warthog: trots with its tail up, roots in the ground and hooks upward with its tusks.";
   boar.walk = {.length = 0.7f, .swing = 22, .lift = 0.12f, .roll = 2, .nod = 4, .tail = 10};
-  boar.run = {.length = 0.36f, .swing = 34, .lift = 0.18f, .roll = 1, .rock = 4, .lean = 2, .nod = 5, .neck = 6, .tail = 6};
+  boar.run = {.length = 0.36f, .swing = 34, .lift = 0.18f, .roll = 1, .rock = 4, .lean = 2, .nod = 5, .neck = 6, .tail = 6, .duty = 0.35f};
   boar.look = 20;
   boar.idleTail = 15;
   boar.headDown = 45;
@@ -123,7 +129,7 @@ std::vector<Recipe> makeRecipes() {
   rhino.model = "rhinoceros";
   rhino.about = "Rhinoceros: heavy trot, charges head down and tosses its horn.";
   rhino.walk = {.length = 1.3f, .swing = 17, .lift = 0.08f, .roll = 2.5f, .nod = 3, .tail = 10};
-  rhino.run = {.length = 0.7f, .swing = 28, .lift = 0.13f, .roll = 1.5f, .rock = 3, .lean = 2, .nod = 4, .neck = 10, .tail = 8, .tailLift = 30};
+  rhino.run = {.length = 0.7f, .swing = 28, .lift = 0.13f, .roll = 1.5f, .rock = 3, .lean = 2, .nod = 4, .neck = 10, .tail = 8, .tailLift = 30, .duty = 0.35f};
   rhino.look = 12;
   rhino.idleTail = 12;
   rhino.headDown = 35;
@@ -138,7 +144,7 @@ std::vector<Recipe> makeRecipes() {
   hippo.model = "hippo";
   hippo.about = "Hippo: waddles on stubby legs, yawns wide when idle and lunges with its jaws open.";
   hippo.walk = {.length = 1.3f, .swing = 16, .lift = 0.08f, .roll = 3, .nod = 3, .tail = 15};
-  hippo.run = {.length = 0.7f, .swing = 26, .lift = 0.12f, .roll = 2, .rock = 3, .lean = 1, .nod = 4, .tail = 12};
+  hippo.run = {.length = 0.7f, .swing = 26, .lift = 0.12f, .roll = 2, .rock = 3, .lean = 1, .nod = 4, .tail = 12, .duty = 0.35f};
   hippo.look = 12;
   hippo.idleTail = 15;
   hippo.gape = 45;
@@ -155,7 +161,7 @@ std::vector<Recipe> makeRecipes() {
   wolf.model = "wolf";
   wolf.about = "Wolf: lopes with its head low, tears at the ground to eat and lunges to bite.";
   wolf.walk = {.length = 0.8f, .swing = 22, .lift = 0.12f, .roll = 2, .nod = 4, .tail = 10};
-  wolf.run = {.length = 0.42f, .swing = 36, .lift = 0.18f, .roll = 1, .rock = 5, .lean = 2, .nod = 4, .neck = 15, .tail = 10, .tailLift = 20};
+  wolf.run = {.length = 0.42f, .swing = 36, .lift = 0.18f, .roll = 1, .rock = 5, .lean = 2, .nod = 4, .neck = 15, .tail = 10, .tailLift = 20, .duty = 0.35f};
   wolf.look = 25;
   wolf.neckDown = 50;
   wolf.headDown = 20;
@@ -183,8 +189,8 @@ std::vector<Recipe> makeRecipes() {
   mouse.controller = "Mouse";
   mouse.model = "mouse";
   mouse.about = "Mouse: quick little steps, twitching ears, nibbling.";
-  mouse.walk = {.length = 0.32f, .swing = 28, .lift = 0.2f, .roll = 3, .nod = 5, .tail = 15};
-  mouse.run = {.length = 0.18f, .swing = 40, .lift = 0.25f, .roll = 2, .rock = 6, .lean = 2, .nod = 5, .neck = 5, .tail = 12, .tailLift = 10};
+  mouse.walk = {.length = 0.32f, .swing = 24, .lift = 0.2f, .roll = 3, .nod = 5, .tail = 15};
+  mouse.run = {.length = 0.18f, .swing = 34, .lift = 0.25f, .roll = 2, .rock = 6, .lean = 2, .nod = 5, .neck = 5, .tail = 12, .tailLift = 10, .duty = 0.35f};
   mouse.idleLength = 3;
   mouse.look = 30;
   mouse.idleTail = 20;
@@ -213,6 +219,12 @@ Json param(const char* name, const char* type, V value) {
 Json is(const char* p, bool v = true) { return Json{{"parameter", p}, {"mode", v ? "true" : "false"}}; }
 Json fired(const char* p) { return Json{{"parameter", p}}; }
 Json less(const char* p, float v) { return Json{{"parameter", p}, {"mode", "<"}, {"value", v}}; }
+Json more(const char* p, float v) { return Json{{"parameter", p}, {"mode", ">"}, {"value", v}}; }
+Json equal(const char* p, float v) { return Json{{"parameter", p}, {"mode", "=="}, {"value", v}}; }
+// Locomotion states play at the pace of the body's real motion over the ground, which the
+// game writes into "GroundSpeed" (m/s) or "TurnSpeed" (deg/s); their clips say what they cover.
+const Json kOnGround{{"motionParameter", "GroundSpeed"}};
+const Json kOnTheSpot{{"motionParameter", "TurnSpeed"}};
 
 Json go(const char* to, float duration, Json conditions) { return Json{{"to", to}, {"duration", duration}, {"conditions", std::move(conditions)}}; }
 Json goAtEnd(const char* to, float duration, Json conditions = Json::array(), float exitTime = 1) {
@@ -260,13 +272,14 @@ Json outOfReach(bool companion) {
 Json animalGraph(const Recipe& r) {
   const bool companion = r.graph == Graph::Companion;
   Json params = Json::array({param("Idle", "bool", true), param("Agrro", "bool"), param("AttackRange", "bool"), param("AttackEnable", "trigger"),
-                             param("Rnd", "float"), param("DamageTaken", "trigger")});
-  if (companion) append(params, Json::array({param("Moving", "bool"), param("Speed", "float", 1), param("InterractRange", "bool")}));
+                             param("Rnd", "float"), param("DamageTaken", "trigger"), param("GroundSpeed", "float")});
+  if (companion) append(params, Json::array({param("Moving", "bool"), param("InterractRange", "bool")}));
 
   // From any calm state: to a fight, or off walking.
   Json aroused = strikeWhenInReach(companion, true);
   Json run = outOfReach(companion);
   run.insert(run.begin(), is("Agrro"));
+  run.push_back(more("GroundSpeed", 0));  // only once it really moves
   aroused.push_back(go("Run", 0.2f, run));
   Json startWalking = Json::array({go("Walk", 0.25f, Json::array({is("Idle", false), is("Agrro", false)}))});
   if (companion) startWalking.push_back(go("Walk", 0.25f, Json::array({is("Moving"), is("Agrro", false)})));
@@ -291,14 +304,16 @@ Json animalGraph(const Recipe& r) {
 
   Json waiting = Json::array({calm, go("Attack", 0.1f, Json::array({fired("AttackEnable"), is("AttackRange")}))});
   if (companion) waiting.push_back(go("Attack", 0.1f, Json::array({fired("AttackEnable"), is("InterractRange")})));
+  // A charge held up short of reach (kept off the crocodile until the next range check)
+  // stands instead of freezing mid-stride; from there it strikes or runs on as it moves.
+  running.push_back(go("Idle", 0.2f, Json::array({is("Agrro"), equal("GroundSpeed", 0)})));
   waiting.push_back(go("Run", 0.2f, run));
 
-  Json walkExtra = companion ? Json{{"speedParameter", "Speed"}} : Json::object();
   Json states = Json::array({
       state("Idle", true, idle),
       state("Eat", false, eat),
-      state("Walk", true, walk, walkExtra),
-      state("Run", true, running),
+      state("Walk", true, walk, kOnGround),
+      state("Run", true, running, kOnGround),
       state("Attack", false, Json::array({goAtEnd("AttackIdle", 0.15f)}), Json{{"behaviours", Json::array({Json{{"type", "NPCAttackSMB"}}})}}),
       state("AttackIdle", true, waiting),
       state("Death", false, Json::array()),  // played by code; nothing leaves it
@@ -306,18 +321,45 @@ Json animalGraph(const Recipe& r) {
   return Json{{"parameters", params}, {"layers", Json::array({Json{{"name", "Base"}, {"default", "Idle"}, {"states", states}}})}};
 }
 
-Json playerGraph() {
-  Json params = Json::array({param("Speed", "float", 1), param("Moving", "bool"), param("Attack", "trigger"), param("Event", "trigger")});
+// The player: Idle, then by the ground speed Walk, Run (from `runFrom`, back to Walk a little
+// below it), WalkBack, or Turn on the spot when only turning; "Moving" false stands it.
+Json playerGraph(const Recipe& r) {
+  Json params = Json::array({param("Speed", "float", 1), param("Moving", "bool"), param("Attack", "trigger"), param("Event", "trigger"),
+                             param("GroundSpeed", "float"), param("TurnSpeed", "float")});
   Json anyState = Json::array({go("Attack1", 0.05f, Json::array({fired("Attack")})), go("Eat", 0.2f, Json::array({fired("Event")}))});
   anyState[0]["canTransitionToSelf"] = true;  // a second bite restarts the first
-  auto backToLocomotion = [](float walkAfter) {
-    return Json::array({goAtEnd("Walk", 0.15f, Json::array({is("Moving")}), walkAfter), goAtEnd("Idle", 0.15f)});
+  const float walkBelow = 0.85f * r.runFrom;
+  // The way into each locomotion state, from a state that is none of them.
+  auto into = [&](const char* to, float duration, float exitTime, bool atEnd) {
+    Json c = Json::array({is("Moving")});
+    if (std::string(to) == "Run") c.push_back(more("GroundSpeed", r.runFrom));
+    if (std::string(to) == "Walk") c.push_back(more("GroundSpeed", 0));
+    if (std::string(to) == "WalkBack") c.push_back(less("GroundSpeed", 0));
+    if (std::string(to) == "Turn") c.push_back(equal("GroundSpeed", 0));
+    return atEnd ? goAtEnd(to, duration, c, exitTime) : go(to, duration, c);
   };
+  auto backToLocomotion = [&](float walkAfter) {
+    Json out = Json::array();
+    for (const char* to : {"Run", "Walk", "WalkBack", "Turn"}) out.push_back(into(to, 0.15f, walkAfter, true));
+    out.push_back(goAtEnd("Idle", 0.15f));
+    return out;
+  };
+  const Json stand = go("Idle", 0.2f, Json::array({is("Moving", false)}));
+  Json idle = Json::array();
+  for (const char* to : {"Run", "Walk", "WalkBack", "Turn"}) idle.push_back(into(to, 0.2f, 0, false));
+  Json walk = Json::array({stand, go("Run", 0.25f, Json::array({more("GroundSpeed", r.runFrom)})),
+                           go("WalkBack", 0.2f, Json::array({less("GroundSpeed", 0)})), go("Turn", 0.2f, Json::array({equal("GroundSpeed", 0)}))});
+  Json running = Json::array({stand, go("Walk", 0.25f, Json::array({less("GroundSpeed", walkBelow)}))});
+  Json back = Json::array({stand, go("Walk", 0.2f, Json::array({more("GroundSpeed", 0)})), go("Turn", 0.2f, Json::array({equal("GroundSpeed", 0)}))});
+  Json turn = Json::array({stand, go("Walk", 0.2f, Json::array({more("GroundSpeed", 0)})), go("WalkBack", 0.2f, Json::array({less("GroundSpeed", 0)}))});
   Json attack = state("Attack1", false, backToLocomotion(1), Json{{"speedParameter", "Speed"}});
   attack["clip"] = "Attack";
   Json states = Json::array({
-      state("Idle", true, Json::array({go("Walk", 0.2f, Json::array({is("Moving")}))})),
-      state("Walk", true, Json::array({go("Idle", 0.2f, Json::array({is("Moving", false)}))}), Json{{"speedParameter", "Speed"}}),
+      state("Idle", true, idle),
+      state("Walk", true, walk, kOnGround),
+      state("Run", true, running, kOnGround),
+      state("WalkBack", true, back, kOnGround),
+      state("Turn", true, turn, kOnTheSpot),
       attack,
       state("Eat", false, backToLocomotion(0.35f)),  // moving off cuts the meal short
       state("Jump", false, backToLocomotion(1)),
@@ -335,7 +377,7 @@ const std::vector<Recipe>& recipes() {
 }
 
 Json buildController(const Rig& rig, const Recipe& r) {
-  Json graph = r.graph == Graph::Player ? playerGraph() : animalGraph(r);
+  Json graph = r.graph == Graph::Player ? playerGraph(r) : animalGraph(r);
   Json out;
   out["parameters"] = graph["parameters"];
   out["clips"] = clipsJson(rig, buildClips(rig, r));

@@ -28,6 +28,9 @@ bool Rig::load(const std::string& folder, const std::string& model, std::string&
     vec3 lo, hi;
     bounds(name, lo, hi);
     l.half = (hi - lo) * 0.5f;
+    // A rig without foot joints stands on the point straight under the hip.
+    const std::string foot = std::string("Foot") + (name + 3);
+    l.foot = has(foot) ? restPosition(foot) : vec3(0, -l.length, 0);
     legs_.push_back(l);
   }
   return true;

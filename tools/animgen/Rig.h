@@ -22,6 +22,7 @@ struct Leg {
   vec3 hipRoot{0};   // the same in the root's frame
   float length = 0;  // hip height above the ground at rest: the feet stand on the ground
   vec3 half{0};      // half the leg's extents: a tilted foot dips by its corner
+  vec3 foot{0};      // the foot joint ("FootFL") in the leg's frame: where it meets the ground
 };
 
 class Rig {

@@ -218,14 +218,17 @@ class SceneContent : public ::testing::Test {
 using P = eng::ParameterType;
 const Needs kAnimal = {
     {{"Idle", P::Bool}, {"Agrro", P::Bool}, {"AttackRange", P::Bool}, {"AttackEnable", P::Trigger}, {"Rnd", P::Float},
-     {"DamageTaken", P::Trigger}},
+     {"DamageTaken", P::Trigger}, {"GroundSpeed", P::Float}},
     {"Death"},
     {"NPCAttackSMB"},
     {}};
 const Needs kCrocodile = {
-    {{"Speed", P::Float}, {"Moving", P::Bool}, {"Attack", P::Trigger}, {"Event", P::Trigger}}, {"Jump", "Attack1"}, {}, {}};
+    {{"Speed", P::Float}, {"Moving", P::Bool}, {"Attack", P::Trigger}, {"Event", P::Trigger}, {"GroundSpeed", P::Float}, {"TurnSpeed", P::Float}},
+    {"Jump", "Attack1", "WalkBack", "Turn", "Death"},
+    {},
+    {}};
 const Needs kCompanion = {
-    {{"Agrro", P::Bool}, {"AttackEnable", P::Trigger}, {"InterractRange", P::Bool}, {"Moving", P::Bool}, {"Speed", P::Float}},
+    {{"Agrro", P::Bool}, {"AttackEnable", P::Trigger}, {"InterractRange", P::Bool}, {"Moving", P::Bool}, {"GroundSpeed", P::Float}},
     {"Idle", "Walk", "Attack"},
     {"NPCAttackSMB"},
     {}};

@@ -18,19 +18,20 @@ TEST_F(Movement, StickTurnsMovesAndDrivesAnimationAndSteps) {
     const char* what;
     float h, v, factor;
     float yawPerSecond, speed;  // speed along the own forward axis, units per second
-    float animSpeed, pitch;
+    float ground, turn;         // the legs' "GroundSpeed" and "TurnSpeed"
+    float animSpeed, pitch;     // "Speed" (the bite's pace) and the footsteps
     bool moving, muted;
   };
   const Case cases[] = {
       // Legs move only with the body: no running in place short of turning.
-      {"inside the turning dead zone", 0.8f, 0, 1, 0, 0, 0.3f, 0.1f, false, true},
-      {"past it: turns on the spot, stepping", 0.9f, 0, 1, 90, 0, 0.5f, 0.1f, true, true},
-      {"full left", -1, 0, 1, -100, 0, 0.5f, 0.1f, true, true},
-      {"full ahead", 0, 1, 1, 0, 10, 1.2f, 1.5f, true, false},
-      {"full ahead in a dash: the walk quickens with it", 0, 1, 2, 0, 20, 2.4f, 2, true, false},
-      {"half ahead", 0, 0.5f, 1, 0, 5, 0.6f, 0.75f, true, false},
-      {"full back: no dash factor, the walk plays backwards", 0, -1, 2, 0, -4, -0.48f, 0.1f, true, false},
-      {"at rest", 0, 0, 1, 0, 0, 0.3f, 0.1f, false, true},
+      {"inside the turning dead zone", 0.8f, 0, 1, 0, 0, 0, 0, 0.3f, 0.1f, false, true},
+      {"past it: turns on the spot, stepping round", 0.9f, 0, 1, 90, 0, 0, 90, 0.3f, 0.1f, true, true},
+      {"full left", -1, 0, 1, -100, 0, 0, -100, 0.3f, 0.1f, true, true},
+      {"full ahead", 0, 1, 1, 0, 10, 10, 0, 1.2f, 1.5f, true, false},
+      {"full ahead in a dash: the legs keep up with the ground", 0, 1, 2, 0, 20, 20, 0, 2, 2, true, false},
+      {"half ahead", 0, 0.5f, 1, 0, 5, 5, 0, 0.6f, 0.75f, true, false},
+      {"full back: no dash factor, the backward walk", 0, -1, 2, 0, -4, -4, 0, 0.3f, 0.1f, true, false},
+      {"at rest", 0, 0, 1, 0, 0, 0, 0, 0.3f, 0.1f, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -51,11 +52,28 @@ TEST_F(Movement, StickTurnsMovesAndDrivesAnimationAndSteps) {
     // Movement is per physics step (0.02 s): a second of frames holds 50 of them, give or take one.
     EXPECT_NEAR(t.position().z - from.z, c.speed, std::fabs(c.speed) * 0.021f + 1e-4f);
     EXPECT_NEAR(t.position().x - from.x, 0, 1e-4);
+    // The ground really covered in the last step, measured from the body's place.
+    EXPECT_NEAR(anim->getFloat("GroundSpeed"), c.ground, 1e-3f);
+    EXPECT_FLOAT_EQ(anim->getFloat("TurnSpeed"), c.turn);
     EXPECT_FLOAT_EQ(anim->getFloat("Speed"), c.animSpeed);
     EXPECT_EQ(anim->getBool("Moving"), c.moving);
     EXPECT_FLOAT_EQ(player->step_snd->pitch, c.pitch);
     EXPECT_EQ(player->step_snd->mute, c.muted);
   }
+}
+
+// Carried along with no push on the stick (a slide, a shove), the crocodile does not walk.
+TEST_F(Movement, NoStepsWithoutAPush) {
+  eng::Transform& t = player->transform();
+  t.setPosition({0, 3, 0});
+  stick(0, 0);
+  step();
+  for (int i = 0; i < 5; ++i) {
+    t.setPosition(t.position() + eng::vec3(0, 0, 0.2f));
+    step();
+  }
+  EXPECT_FLOAT_EQ(anim->getFloat("GroundSpeed"), 0);
+  EXPECT_FALSE(anim->getBool("Moving"));
 }
 
 TEST_F(Movement, WalkingFollowsTheHeading) {

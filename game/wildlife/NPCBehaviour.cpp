@@ -80,6 +80,7 @@ namespace {
 
 constexpr float kCheckRangePeriod = 0.6f;
 constexpr float kStandOff = 0.8f;  // of attack_range: where a charge stops
+constexpr float kStillSpeed = 0.05f;  // m/s: less over the ground is standing, for the legs
 const eng::vec3 kUp{0, 1, 0};
 const eng::vec3 kPopupOffset{2, 2, -2};  // in the head's own axes
 constexpr eng::Color kDamageColour{1, 0, 0, 1};
@@ -199,6 +200,7 @@ void NPCBehaviour::Init() {
   stopAllRoutines();
   stateTimers_ = {};
   timersUntracked_ = false;
+  measured_ = false;  // handed out at a new place
   BeginStateTimer();
   if (isActiveAndEnabled()) startRoutine(cr_CheckRange(), "cr_CheckRange");
   // Re-entering the current state: the scene's state on a first spawn, afterwards the one it
@@ -335,6 +337,7 @@ void NPCBehaviour::fixedUpdate() {
 
   const float dt = eng::Time::fixedDeltaTime();
   const eng::quat now = t.rotation();
+  MeasureGround(t, now, dt);
   if (state == States::Agressive) {
     BattleMovement(t, at, now, dt);
   } else {
@@ -359,24 +362,33 @@ float NPCBehaviour::KeepOff(eng::quat facing, float forward) {
 // Idle, Walk and Panic: turn towards the chosen heading, go forward at `speed` (0 in Idle).
 void NPCBehaviour::SimpleMovement(eng::Transform& t, eng::quat now, float dt) {
   const eng::quat next = TurnTowards(now, target_rotation, dt * rotation_speed);
-  const float forward = KeepOff(next, speed * dt);
-  Pose(t, now, next, forward);
-  SetGroundSpeed(forward, dt);
+  Pose(t, now, next, KeepOff(next, speed * dt));
 }
 
-// The walk and run play at the pace of the ground really covered this step, so the feet stand
-// still on it; an animal held up (kept off the crocodile) has no leg motion.
-void NPCBehaviour::SetGroundSpeed(float forward, float dt) {
-  if (eng::Animator* a = anim.get()) a->setFloat("GroundSpeed", dt > 0 ? forward / dt : 0.f);
+// The walk and run play at the pace of the ground the last step really covered along the
+// facing (the move and whatever the physics made of it: a slope, a tree), so the feet stand
+// still on it; an animal held up or kept off the crocodile has no leg motion. A step longer
+// than any run is a placement (a spawn), not a stride.
+void NPCBehaviour::MeasureGround(const eng::Transform& t, eng::quat now, float dt) {
+  const eng::vec3 at = t.position();
+  float ground = 0;
+  if (measured_ && dt > 0) {
+    const eng::vec3 d = at - lastStepAt_, ahead = now * eng::vec3(0, 0, 1);
+    const float flat = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
+    if (flat > 1e-4f) ground = (d.x * ahead.x + d.z * ahead.z) / (flat * dt);
+    if (std::fabs(ground) > 2 * std::max(walk_speed, dash_speed) + 1) ground = 0;
+    if (std::fabs(ground) < kStillSpeed) ground = 0;
+  }
+  lastStepAt_ = at;
+  measured_ = true;
+  if (eng::Animator* a = anim.get()) a->setFloat("GroundSpeed", ground);
 }
 
 void NPCBehaviour::BattleMovement(eng::Transform& t, eng::vec3 at, eng::quat now, float dt) {
   if (const eng::Transform* g = target.get()) target_rotation = HeadingOf(g->position() - at, target_rotation);
   // Inside attack range it stands and keeps facing the player while the animator bites.
   const eng::quat next = ReducedToHeading(TurnTowards(now, target_rotation, dt * rotation_speed));
-  const float forward = AttackRange() ? 0.f : KeepOff(next, dash_speed * dt);
-  Pose(t, now, next, forward);
-  SetGroundSpeed(forward, dt);
+  Pose(t, now, next, AttackRange() ? 0.f : KeepOff(next, dash_speed * dt));
 }
 
 // ---- damage and the bite ---------------------------------------------------------------------

@@ -113,7 +113,7 @@ class NPCBehaviour : public Food {
   eng::Transform& HeadTransform();
   void Provoke() { SetState(coward ? States::Panic : States::Agressive); }
   void AwayFromPlayer();
-  void SetGroundSpeed(float forward, float dt);
+  void MeasureGround(const eng::Transform& t, eng::quat now, float dt);
   float KeepOff(eng::quat facing, float forward);
   void SimpleMovement(eng::Transform& t, eng::quat now, float dt);
   void BattleMovement(eng::Transform& t, eng::vec3 at, eng::quat now, float dt);
@@ -131,4 +131,6 @@ class NPCBehaviour : public Food {
   std::array<eng::RoutineId, 4> stateTimers_{};
   bool timersUntracked_ = false;
   uint32_t faults_ = 0;
+  eng::vec3 lastStepAt_{0};  // where the last physics step began: what the legs measure
+  bool measured_ = false;
 };

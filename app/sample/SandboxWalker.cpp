@@ -35,6 +35,7 @@ void SandboxWalker::start() {
   animator_ = gameObject()->getComponentInChildren<eng::Animator>();
   hasMoving_ = animator_ && animator_.get()->hasParameter("Moving");
   hasSpeed_ = animator_ && animator_.get()->hasParameter("Speed");
+  hasGround_ = animator_ && animator_.get()->hasParameter("GroundSpeed");
 }
 
 void SandboxWalker::update() {
@@ -42,6 +43,11 @@ void SandboxWalker::update() {
   if (eng::Animator* a = animator_.get()) {
     if (hasMoving_) a->setBool("Moving", moving);
     if (hasSpeed_) a->setFloat("Speed", std::fabs(pace_));
+    // The crocodile's walks play at the pace of the ground covered, its Turn at the turn's.
+    if (hasGround_) {
+      a->setFloat("GroundSpeed", pace_);
+      a->setFloat("TurnSpeed", pace_ == 0 ? turn_ * turnSpeed : 0.f);
+    }
   }
   if (eng::AudioSource* steps = footsteps.get()) steps->mute = !(moving && grounded);
 }
@@ -72,6 +78,7 @@ void SandboxWalker::fixedUpdate() {
   grounded = probeGround();
   if (turn != 0) transform().rotate({0, turn * turnSpeed * dt, 0}, eng::Space::World);
   pace_ = walk * (walk > 0 ? speed : backSpeed);
+  turn_ = turn;
   moving = walk != 0 || turn != 0;
 
   eng::vec3 f = transform().forward();

@@ -47,4 +47,6 @@ class SandboxWalker : public eng::Component {
   bool hasMoving_ = false, hasSpeed_ = false;
   bool jumpWanted_ = false;
   float pace_ = 0;  // m/s along its heading, this step
+  float turn_ = 0;  // the stick's turn, this step
+  bool hasGround_ = false;
 };

@@ -13,8 +13,10 @@ TIDEMAW_COMPONENT(SandboxWander) {
 
 void SandboxWander::start() {
   animator_ = gameObject()->getComponentInChildren<eng::Animator>();
-  // The animal controllers walk while "Idle" is off.
+  // The animal controllers walk while "Idle" is off, at the pace of "GroundSpeed".
   if (eng::Animator* a = animator_.get(); a && a->hasParameter("Idle")) a->setBool("Idle", false);
+  if (eng::Animator* a = animator_.get(); a && a->hasParameter("GroundSpeed")) a->setFloat("GroundSpeed", speed);
+  if (eng::Animator* a = animator_.get(); a && a->hasParameter("Moving")) a->setBool("Moving", speed != 0);  // the crocodiles'
 }
 
 void SandboxWander::fixedUpdate() {

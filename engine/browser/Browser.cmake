@@ -25,7 +25,7 @@ file(GLOB_RECURSE WEB_SOURCES CONFIGURE_DEPENDS
   game/*.cpp app/sample/*.cpp)
 list(APPEND WEB_SOURCES app/browser_main.cpp)
 # Downloads go through the browser's fetch (engine/browser/WebFetch.cpp), not libcurl.
-list(FILTER WEB_SOURCES EXCLUDE REGEX "/engine/platform/Web\\.cpp$")
+list(FILTER WEB_SOURCES EXCLUDE REGEX "/engine/platform/WebCurl\\.cpp$")
 list(APPEND WEB_SOURCES
   engine/desktop/Bindings.cpp engine/desktop/InputMapper.cpp engine/desktop/Settings.cpp
   engine/desktop/GlWindow.cpp engine/desktop/DesktopModule.cpp engine/desktop/SettingsBridge.cpp)

@@ -1,50 +1,20 @@
-// Downloads in the browser: the same eng::Web as on the desktop, over the browser's fetch
-// instead of libcurl on a worker thread. The browser already runs transfers off the main
-// thread and calls back on it between frames; results are still held until deliver() so game
-// code sees them at the same point of the frame as on the desktop. The browser follows
-// redirects itself and only within http/https; cross-origin answers need the server's consent.
+// The browser's transport for eng::Web (engine/platform/Web.cpp keeps the books): the
+// browser's fetch instead of libcurl on a worker thread. The browser already runs transfers
+// off the main thread and calls back on it between frames; results are still held until
+// deliver() so game code sees them at the same point of the frame as on the desktop. The
+// browser follows redirects itself and only within http/https; cross-origin answers need the
+// server's consent.
 #include <emscripten/fetch.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/Component.h"
-#include "engine/core/Log.h"
-#include "engine/platform/Application.h"
 #include "engine/platform/Web.h"
 
 namespace eng {
 
-struct Web::Request {
-  uint64_t id;
-  std::string url;
-  Callback onDone;
-  Ref<Component> owner;
-  bool owned;
-};
-
 namespace {
-
-std::string printable(std::string_view text) {
-  static const char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text.substr(0, 200)) {
-    if (c >= 0x20 && c < 0x7f) out += static_cast<char>(c);
-    else out += {'\\', 'x', hex[c >> 4], hex[c & 15]};
-  }
-  return text.size() > 200 ? out + "..." : out;
-}
-
-DownloadResult failed(uint64_t id, std::string url, DownloadFailure why, std::string error, int status = 0) {
-  DownloadResult r;
-  r.id = id;
-  r.url = std::move(url);
-  r.failure = why;
-  r.error = std::move(error);
-  r.httpStatus = status;
-  return r;
-}
 
 // The transfers in flight and the results awaiting deliver(); Web's worker is this queue.
 struct FetchJob {
@@ -86,12 +56,12 @@ void finish(emscripten_fetch_t* f, bool transferOk) {
     DownloadResult r;
     if (!transferOk && status == 0) {
       const bool timedOut = f->readyState == 4 && std::strstr(f->statusText, "imeout") != nullptr;
-      r = failed(job->id, job->url, timedOut ? DownloadFailure::timeout : DownloadFailure::network,
+      r = DownloadResult::failed(job->id, job->url, timedOut ? DownloadFailure::timeout : DownloadFailure::network,
                  timedOut ? "timed out" : "the transfer failed (network, or refused by the browser)");
     } else if (status < 200 || status >= 300) {
-      r = failed(job->id, job->url, DownloadFailure::httpStatus, "HTTP status " + std::to_string(status), status);
+      r = DownloadResult::failed(job->id, job->url, DownloadFailure::httpStatus, "HTTP status " + std::to_string(status), status);
     } else if (f->numBytes > job->maxBytes) {
-      r = failed(job->id, job->url, DownloadFailure::tooLarge,
+      r = DownloadResult::failed(job->id, job->url, DownloadFailure::tooLarge,
                  "more than " + std::to_string(job->maxBytes) + " bytes", status);
     } else {
       r.id = job->id;
@@ -135,7 +105,7 @@ void onProgress(emscripten_fetch_t* f) {
   for (const auto& j : w->inFlight) {
     if (j->fetch == f && f->totalBytes > j->maxBytes) {
       std::unique_ptr<FetchJob> job = w->take(f);
-      w->done.push_back(failed(job->id, job->url, DownloadFailure::tooLarge,
+      w->done.push_back(DownloadResult::failed(job->id, job->url, DownloadFailure::tooLarge,
                                "more than " + std::to_string(job->maxBytes) + " bytes"));
       emscripten_fetch_close(f);
       return;
@@ -145,43 +115,18 @@ void onProgress(emscripten_fetch_t* f) {
 
 }  // namespace
 
-Web::Web() : worker_(std::make_unique<Worker>()) {}
-
-Web::~Web() {
-  for (auto& j : worker_->inFlight) emscripten_fetch_close(j->fetch);
+std::unique_ptr<Web::Worker, Web::WorkerDeleter> Web::makeWorker() {
+  return std::unique_ptr<Worker, WorkerDeleter>(new Worker());
 }
 
-std::optional<std::string> Web::urlRejection(std::string_view url) { return Application::urlRejection(url); }
-
-size_t Web::pending() const { return requests_.size(); }
-
-uint64_t Web::download(std::string url, DownloadOptions options, Callback onDone) {
-  return start(std::move(url), options, nullptr, false, std::move(onDone));
+void Web::WorkerDeleter::operator()(Worker* w) const {
+  for (auto& j : w->inFlight) emscripten_fetch_close(j->fetch);
+  delete w;
 }
 
-uint64_t Web::download(std::string url, DownloadOptions options, Component* owner, Callback onDone) {
-  if (!owner) log::warn("web: download of " + printable(url) + " has a null owner; it will never be delivered");
-  return start(std::move(url), options, owner, true, std::move(onDone));
-}
+bool Web::transportReady() const { return true; }
 
-uint64_t Web::start(std::string url, DownloadOptions options, Component* owner, bool owned, Callback onDone) {
-  const uint64_t id = nextId_++;
-  requests_.push_back({id, url, std::move(onDone), owner, owned});
-  if (!(options.timeoutSeconds > 0 && options.timeoutSeconds <= kMaxTimeoutSeconds)) {
-    log::warn("web: timeout for " + printable(url) + " is out of range; using 10 s");
-    options.timeoutSeconds = 10;
-  }
-  if (options.maxBytes == 0) options.maxBytes = defaultMaxBytes(options.kind);
-  options.maxBytes = std::min(options.maxBytes, kHardMaxBytes);
-
-  if (auto why = urlRejection(url)) {
-    early_.push_back(failed(id, std::move(url), DownloadFailure::badAddress, "address refused: " + *why));
-    return id;
-  }
-  if (offline_) {
-    early_.push_back(failed(id, std::move(url), DownloadFailure::network, "offline"));
-    return id;
-  }
+void Web::transportStart(uint64_t id, std::string url, const DownloadOptions& options) {
   emscripten_fetch_attr_t attr;
   emscripten_fetch_attr_init(&attr);
   std::strcpy(attr.requestMethod, "GET");
@@ -191,59 +136,25 @@ uint64_t Web::start(std::string url, DownloadOptions options, Component* owner, 
   attr.onerror = onError;
   attr.onprogress = onProgress;
   attr.userData = static_cast<FetchQueue*>(worker_.get());
-  auto job = std::make_unique<FetchJob>(FetchJob{id, options.maxBytes, nullptr, url});
+  auto job = std::make_unique<FetchJob>(FetchJob{id, options.maxBytes, nullptr, std::move(url)});
   FetchJob* raw = job.get();
   worker_->inFlight.push_back(std::move(job));
   raw->fetch = emscripten_fetch(&attr, raw->url.c_str());
-  return id;
 }
 
-bool Web::cancel(uint64_t id) {
-  auto it = std::lower_bound(requests_.begin(), requests_.end(), id,
-                             [](const Request& r, uint64_t v) { return r.id < v; });
-  if (it == requests_.end() || it->id != id) return false;
-  requests_.erase(it);
+void Web::transportCancel(uint64_t id) {
   for (auto j = worker_->inFlight.begin(); j != worker_->inFlight.end(); ++j) {
     if ((*j)->id == id) {
       emscripten_fetch_close((*j)->fetch);  // aborts the transfer; no callback follows
       worker_->inFlight.erase(j);
-      break;
+      return;
     }
   }
-  return true;
 }
 
-void Web::cancelOrphans() {
-  std::vector<uint64_t> orphans;
-  for (const Request& r : requests_) {
-    if (r.owned && !r.owner.alive()) orphans.push_back(r.id);
-  }
-  for (uint64_t id : orphans) cancel(id);
-}
-
-void Web::deliver() {
-  cancelOrphans();
-  std::vector<DownloadResult> batch;
-  batch.swap(early_);
-  for (auto& r : worker_->done) batch.push_back(std::move(r));
+void Web::transportCollect(std::vector<DownloadResult>& out) {
+  for (auto& r : worker_->done) out.push_back(std::move(r));
   worker_->done.clear();
-  if (batch.empty()) return;
-  std::sort(batch.begin(), batch.end(), [](const DownloadResult& a, const DownloadResult& b) { return a.id < b.id; });
-  for (const DownloadResult& r : batch) {
-    auto it = std::lower_bound(requests_.begin(), requests_.end(), r.id,
-                               [](const Request& q, uint64_t v) { return q.id < v; });
-    if (it == requests_.end() || it->id != r.id) continue;
-    Request request = std::move(*it);
-    requests_.erase(it);
-    if (!r.ok) log::warn("web: " + printable(r.url) + ": " + r.error);
-    if (request.owned && !request.owner.alive()) continue;
-    if (!request.onDone) continue;
-    try {
-      request.onDone(r);
-    } catch (const std::exception& e) {
-      log::error("web: callback for " + printable(r.url) + " failed: " + e.what());
-    }
-  }
 }
 
 // The browser cannot block its main thread: results arrive between frames.

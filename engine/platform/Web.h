@@ -1,8 +1,10 @@
 #pragma once
-// Downloads by address on one worker thread (libcurl's multi interface, so several transfers
-// run at once); results come back on the main thread, in the frame loop. Only http and https,
-// also after redirects; every download has a timeout and a size cap, and every failure is a
-// result, never an exception.
+// Downloads by address; results come back on the main thread, in the frame loop. Only http
+// and https, also after redirects; every download has a timeout and a size cap, and every
+// failure is a result, never an exception. The bookkeeping (ids, owners, caps, order of
+// delivery) is Web.cpp's; the transport is one file a build: WebCurl.cpp on the desktop
+// (libcurl's multi interface on one worker thread, so several transfers run at once) and
+// engine/browser/WebFetch.cpp in the browser (its fetch).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,6 +46,8 @@ struct DownloadResult {
   std::string body;         // the raw bytes; empty unless ok
   std::string contentType;  // as the server sent it, e.g. "image/png"; may be empty
   std::string url;          // the address asked for
+
+  static DownloadResult failed(uint64_t id, std::string url, DownloadFailure why, std::string error, int status = 0);
 };
 
 class Web {
@@ -96,17 +100,27 @@ class Web {
 
  private:
   struct Request;  // main thread's record of a download
-  struct Job;      // what the worker needs
-  struct Worker;   // the thread, its curl handles and the queues it shares with us
+  struct Worker;   // the transport's state
+  struct WorkerDeleter {
+    void operator()(Worker* w) const;  // stops the transport, aborting transfers in flight
+  };
+  static std::unique_ptr<Worker, WorkerDeleter> makeWorker();  // null: the transport cannot run
 
   uint64_t start(std::string url, DownloadOptions options, Component* owner, bool owned, Callback onDone);
   void cancelOrphans();
+
+  // The transport, defined by its file (with makeWorker, the deleter and waitForResults).
+  // Options reach it checked and capped.
+  bool transportReady() const;  // false: every download fails at once
+  void transportStart(uint64_t id, std::string url, const DownloadOptions& options);
+  void transportCancel(uint64_t id);  // no result follows; unknown or finished ids are ignored
+  void transportCollect(std::vector<DownloadResult>& out);  // appends what finished since
 
   std::vector<Request> requests_;      // in start order (ids grow)
   std::vector<DownloadResult> early_;  // failed before reaching the worker
   uint64_t nextId_ = 1;
   bool offline_ = false;
-  std::unique_ptr<Worker> worker_;
+  std::unique_ptr<Worker, WorkerDeleter> worker_;
 };
 
 }  // namespace eng

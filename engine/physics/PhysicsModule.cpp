@@ -52,7 +52,10 @@ void PhysicsModule::fixedStep() {
   ++steps_;
 }
 
-void PhysicsModule::afterFixedStep() { world_->deliver(); }
+void PhysicsModule::afterFixedStep() {
+  world_->deliver();
+  world_->takeMoves();
+}
 
 // A new scene gets a fresh world, so a scene runs the same whatever ran before it.
 void PhysicsModule::sceneLoaded(const Json& settings) {

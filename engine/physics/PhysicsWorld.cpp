@@ -465,6 +465,8 @@ void World::rebuildBody(BodySlot& b) {
   }
   // A body without colliders still falls, but meets nothing.
   bt_->world.addRigidBody(&body, int(groupOf(b.layer)), b.children.empty() ? 0 : int(maskOf(b.layer)));
+  // Made dug into the ground (an animal put out on a slope), it starts on it instead.
+  if (!b.kinematic) liftOutOfGround(b);
   b.mass = mass;
   b.drag = b.angularDrag = -1;
   // Unlike values force the first update of each below.
@@ -475,6 +477,52 @@ void World::rebuildBody(BodySlot& b) {
 }
 
 // ---- stepping ------------------------------------------------------------------------------
+
+// A pose we did not write is a direct move: honour it.
+void World::takeMove(BodySlot& b) {
+  Rigidbody& rb = *b.rb;
+  btRigidBody& body = *b.body;
+  const Transform& t = rb.transform();
+  const uint64_t version = t.worldVersion();
+  const bool moved = version != b.version;
+  const vec3 p = moved ? t.position() : b.pos;
+  const quat q = moved ? t.rotation() : b.rot;
+  if (moved && (p != b.pos || q != b.rot) && finite(p) && finite(q)) {
+    const btTransform to = pose(p, q);
+    body.setWorldTransform(to);
+    // A kinematic body keeps its last pose as the interpolation pose: Bullet takes the
+    // step's velocity from the difference, so it pushes what it walks into.
+    if (!b.kinematic) {
+      body.setInterpolationWorldTransform(to);
+      body.activate(true);
+      // A move by code knows nothing of the ground: it is put on it, up a bank or down a
+      // slope, as a walk would go. Left dug into a bank, the solver would judder it out over
+      // several steps, or resolve it downwards through the surface.
+      const vec3 v = rb.velocity != b.vel && finite(rb.velocity) ? rb.velocity : gl(body.getLinearVelocity());
+      followGround(b, b.pos, b.rot, v.y);
+      keepAboveTerrain(b);
+    }
+    // A step recomputes the bounds of every active body (a moved one is: dynamic ones are
+    // woken here, kinematic ones never rest) before it looks for pairs; only queries
+    // between steps need them now.
+    if (body.isInWorld() && !stepping_) bt_->world.updateSingleAabb(&body);
+  }
+  b.pos = moved ? gl(body.getWorldTransform().getOrigin()) : p;
+  b.rot = q;
+  b.version = version;
+  if (b.pos != p) {
+    rb.transform().setPosition(b.pos);
+    b.version = rb.transform().worldVersion();
+  }
+}
+
+// Moves made in fixedUpdate are put on the ground now, not at the next step: the frame would
+// draw them before that, dug into the bank they walked into.
+void World::takeMoves() {
+  for (auto& b : bodies_) {
+    if (b->rb && b->body && !b->dirty && !b->kinematic && !b->far) takeMove(*b);
+  }
+}
 
 void World::syncBodyIn(BodySlot& b, float dt) {
   Rigidbody& rb = *b.rb;
@@ -506,36 +554,7 @@ void World::syncBodyIn(BodySlot& b, float dt) {
     body.setDamping(dampingFor(rb.drag, dt), dampingFor(rb.angularDrag, dt));
   }
 
-  // A pose we did not write is a direct move: honour it.
-  const Transform& t = rb.transform();
-  const uint64_t version = t.worldVersion();
-  const bool moved = version != b.version;
-  const vec3 p = moved ? t.position() : b.pos;
-  const quat q = moved ? t.rotation() : b.rot;
-  if (moved && (p != b.pos || q != b.rot) && finite(p) && finite(q)) {
-    const btTransform to = pose(p, q);
-    body.setWorldTransform(to);
-    // A kinematic body keeps its last pose as the interpolation pose: Bullet takes the
-    // step's velocity from the difference, so it pushes what it walks into.
-    if (!b.kinematic) {
-      body.setInterpolationWorldTransform(to);
-      body.activate(true);
-      // A move that sinks the body's centre into a bank would be resolved downwards, through
-      // the surface: it climbs instead.
-      keepAboveTerrain(b);
-    }
-    // A step recomputes the bounds of every active body (a moved one is: dynamic ones are
-    // woken here, kinematic ones never rest) before it looks for pairs; only queries
-    // between steps need them now.
-    if (body.isInWorld() && !stepping_) bt_->world.updateSingleAabb(&body);
-  }
-  b.pos = moved ? gl(body.getWorldTransform().getOrigin()) : p;
-  b.rot = q;
-  b.version = version;
-  if (b.pos != p) {
-    rb.transform().setPosition(b.pos);
-    b.version = rb.transform().worldVersion();
-  }
+  takeMove(b);
   if (!b.kinematic) {
     if (rb.velocity != b.vel && finite(rb.velocity)) {
       body.setLinearVelocity(bt(rb.velocity));
@@ -789,34 +808,6 @@ void World::syncOut() {
     rb.velocity = b.vel = gl(body.getLinearVelocity());
     rb.angularVelocity = b.angVel = gl(body.getAngularVelocity());
   }
-}
-
-bool World::keepAboveTerrain(BodySlot& b) {
-  if (terrains_.empty() || b.children.empty()) return false;
-  btRigidBody& body = *b.body;
-  btVector3 lo, hi;
-  body.getCollisionShape()->getAabb(body.getWorldTransform(), lo, hi);
-  const vec3 centre = gl((lo + hi) * 0.5f);
-  float surface = -std::numeric_limits<float>::infinity();
-  for (const TerrainCollider* t : terrains_) {
-    if (t->covers(centre)) surface = std::max(surface, t->heightAt(centre));
-  }
-  // A resting body's centre is above the surface by at least its smallest half size.
-  if (!(centre.y < surface)) return false;
-  // Wholly under it, it went through, which only a fault does (a bank dug into is not one).
-  if (hi.y() < surface && !b.warnedUnderground) {
-    b.warnedUnderground = true;
-    log::warn(where(*b.rb) + ": found under the terrain at (" + std::to_string(centre.x) + ", " +
-              std::to_string(centre.y) + ", " + std::to_string(centre.z) + "); put back on it");
-  }
-  btTransform moved = body.getWorldTransform();
-  moved.setOrigin(moved.getOrigin() + btVector3(0, surface - lo.y(), 0));
-  body.setWorldTransform(moved);
-  body.setInterpolationWorldTransform(moved);
-  btVector3 v = body.getLinearVelocity();
-  if (v.y() < 0) body.setLinearVelocity(btVector3(v.x(), 0, v.z()));
-  if (body.isInWorld() && !stepping_) bt_->world.updateSingleAabb(&body);
-  return true;
 }
 
 void World::syncTransforms() {

@@ -181,6 +181,8 @@ class World {
   void step(float dt);
   // Calls the contact callbacks gathered by the last step.
   void deliver();
+  // Takes in the direct moves of dynamic bodies made since the step (see takeMove).
+  void takeMoves();
 
   std::optional<RaycastHit> raycast(vec3 origin, vec3 dir, float maxDistance, uint32_t mask, QueryTriggers triggers);
   std::vector<RaycastHit> raycastAll(vec3 origin, vec3 dir, float maxDistance, uint32_t mask, QueryTriggers triggers);
@@ -209,6 +211,9 @@ class World {
   void teardownBody(BodySlot& b);
   void rebuildBody(BodySlot& b);
   void syncBodyIn(BodySlot& b, float dt);
+  // Honours a move of the body's object by code (a teleport of the body), putting a dynamic
+  // body on the ground it moved over.
+  void takeMove(BodySlot& b);
   void syncStaticIn(ColliderSlot& s);
   void placeObject(ColliderSlot& s);
   void syncOut();
@@ -224,9 +229,21 @@ class World {
   bool isFar(const Collider* c) const { return c->slot_ && !c->slot_->trigger && c->slot_->body && c->slot_->body->far; }
   // Pairs of far colliders hold as they were: appended to `next` (sorted), kept sorted.
   void keepFarPairs(const std::vector<Pair>& before, std::vector<Pair>& next);
-  // Lifts a dynamic body whose centre is under a terrain's surface back onto it (one log line
-  // per body if all of it was under); true if it did.
+  // After a direct move of a dynamic body from `from`: puts it on the static ground it moved
+  // over, up or down by no more than a walkable slope over the distance moved (not down while
+  // its vertical speed `vy` rises); true if it moved it.
+  bool followGround(BodySlot& b, vec3 from, quat fromRot, float vy);
+  // Lifts a dynamic body out of the ground it was put or made in (a spawn on a slope); true
+  // if it moved it.
+  bool liftOutOfGround(BodySlot& b);
+  // The vertical offset that brings the body's lowest part onto walkable static ground,
+  // searched from `rise` above its pose to `drop` below; NaN when nothing is met.
+  float groundOffset(const BodySlot& b, float rise, float drop) const;
+  // The safety net: lifts a dynamic body whose centre is under a terrain's surface back onto
+  // it (one log line per body); true if it did.
   bool keepAboveTerrain(BodySlot& b);
+  // Moves a body straight up or down by `dy`, dropping a downward speed.
+  void shiftBody(BodySlot& b, float dy);
   void gatherTriggers();
   void gatherCollisions();
   void describe(const Touch* first, const Touch* last, Collision& out) const;

@@ -25,6 +25,12 @@ using eng::vec3;
 
 float Flat(vec3 a, vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
+// It runs from a beast it cannot beat once this near its charge range.
+constexpr float kFleeMargin = 2;
+// Ground this far outside every such range is calm; nearer, a goal costs more the nearer.
+constexpr float kCalmMargin = 8;
+float GuardCost(float guard) { return guard < kCalmMargin ? 100 + (kCalmMargin - guard) * 10 : 0; }
+
 // Where the bot roams when nothing it wants is in sight: a loop over open ground, so the
 // spawner keeps putting animals out around it.
 const vec3 kRoute[] = {{0, 0, -20}, {45, 0, -45}, {60, 0, 10}, {20, 0, 60}, {-40, 0, 45}, {-55, 0, -20}};
@@ -142,14 +148,16 @@ bool MissionBot::Dangerous(const NPCBehaviour& npc, const PlayerController& p) c
 
 float MissionBot::Wakes(const NPCBehaviour& npc) { return std::sqrt(std::max(0.f, npc.distanceAgressive)); }
 
-// Near a beast to keep away from, or in the water, where the eat button drinks instead.
-bool MissionBot::Unsafe(vec3 at, const PlayerController& p) const {
+float MissionBot::Guard(vec3 at, const PlayerController& p, const Task& t) const {
+  float least = 1e9f;
   for (NPCBehaviour* npc : animals_) {
-    if (!npc->Dead() && npc->agressive && Dangerous(*npc, p) && Flat(npc->transform().position(), at) < Wakes(*npc) + 8) return true;
+    if (npc->Dead() || !npc->agressive || Counts(t, npc->task_keys) || !Dangerous(*npc, p)) continue;
+    least = std::min(least, Flat(npc->transform().position(), at) - Wakes(*npc));
   }
-  return false;
+  return least;
 }
 
+// In the water, where the eat button drinks instead.
 bool MissionBot::Wet(vec3 at) const {
   for (const auto& [centre, radius] : water_) {
     if (Flat(centre, at) < radius + 2) return true;
@@ -197,19 +205,23 @@ MissionBot::Goal MissionBot::Choose(PlayerController& p, TaskController& tc) {
       if (hasZone && Flat(at, zone) > radius - 5) continue;  // the kill must be inside too
       if (t.action_req == TaskAction::Kill && npc->Dead()) continue;
       if (npc->Dead() && (!npc->enable_to_eat || Wet(at))) continue;
-      if (!npc->Dead() && Unsafe(at, p)) continue;
+      const float guard = Guard(at, p, t);
+      if (guard < kFleeMargin) continue;  // it would turn and run before it got there
       // Corpses first for a meal; one that bolted and got away is worth less than a calm
-      // one; the mission's own animals are fought even when risky.
+      // one; the mission's own animals are fought even when risky. One a beast lies near
+      // is taken only when nothing else is left, the least guarded first.
       const float d = Flat(at, me);
       const bool away = !npc->Dead() && npc->state == NPCBehaviour::States::Panic && d > 8;
-      consider(at, npc->Dead() ? d * 0.5f : d + (away ? 40.f : 0.f), npc, nullptr);
+      consider(at, (npc->Dead() ? d * 0.5f : d + (away ? 40.f : 0.f)) + GuardCost(guard), npc, nullptr);
     }
     if (t.action_req == TaskAction::Eat) {
       for (Food* f : foods_) {
         if (!Counts(t, f->task_keys)) continue;
         const vec3 at = f->transform().position();
         if ((hasZone && Flat(at, zone) > radius - 1) || Wet(at)) continue;
-        consider(at, Flat(at, me) * 0.5f, nullptr, f);
+        const float guard = Guard(at, p, t);
+        if (guard < kFleeMargin) continue;
+        consider(at, Flat(at, me) * 0.5f + GuardCost(guard), nullptr, f);
       }
     }
   }
@@ -219,6 +231,7 @@ MissionBot::Goal MissionBot::Choose(PlayerController& p, TaskController& tc) {
     float nearest = 45;
     for (NPCBehaviour* npc : animals_) {
       if (!npc->Dead() || !npc->enable_to_eat || Wet(npc->transform().position())) continue;
+      if (Guard(npc->transform().position(), p, t) < kFleeMargin) continue;
       const float d = Flat(npc->transform().position(), me);
       if (d < nearest) {
         nearest = d;
@@ -227,7 +240,7 @@ MissionBot::Goal MissionBot::Choose(PlayerController& p, TaskController& tc) {
     }
     for (Food* f : foods_) {
       const bool water = f->TypeOfFood() == FoodType::WaterSingle || f->TypeOfFood() == FoodType::WaterEndless;
-      if (water || Wet(f->transform().position())) continue;
+      if (water || Wet(f->transform().position()) || Guard(f->transform().position(), p, t) < kFleeMargin) continue;
       const float d = Flat(f->transform().position(), me);
       if (d < nearest) {
         nearest = d;
@@ -326,7 +339,7 @@ void MissionBot::Think() {
     if (npc->Dead() || !npc->agressive || !Dangerous(*npc, *p)) continue;
     const bool target = Counts(*tc->Current_task(), npc->task_keys);
     const float d = Flat(npc->transform().position(), me);
-    if (!target && (d < Wakes(*npc) + 2 || (npc->state == NPCBehaviour::States::Agressive && d < 40))) {
+    if (!target && (d < Wakes(*npc) + kFleeMargin || (npc->state == NPCBehaviour::States::Agressive && d < 40))) {
       Note("fleeing a dangerous animal");
       resting_ = false;
       Steer(*p, npc->transform().position(), true, false);

@@ -52,7 +52,9 @@ class MissionBot {
   bool Dangerous(const NPCBehaviour& npc, const PlayerController& p) const;
   bool InReach(const PlayerController& p, const void* component) const;
   static float Wakes(const NPCBehaviour& npc);  // how near it may come before it charges
-  bool Unsafe(eng::vec3 at, const PlayerController& p) const;
+  // How far `at` lies outside the charge range of the nearest beast it cannot beat (not one
+  // the task wants); large when none is about.
+  float Guard(eng::vec3 at, const PlayerController& p, const Task& t) const;
   bool Wet(eng::vec3 at) const;
   NPCBehaviour* Attacker(PlayerController& p) const;
   // `chase`: the target runs, so every dash is spent on catching up.

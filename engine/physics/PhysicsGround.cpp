@@ -29,14 +29,16 @@ constexpr float kRising = 0.5f;
 // lying in the way is walked over), ignoring walls, triggers and dynamic bodies.
 struct GroundSweep : btCollisionWorld::ClosestConvexResultCallback {
   const btCollisionObject* self;
-  GroundSweep(const btCollisionObject* body, const btVector3& from, const btVector3& to, int group, int mask)
-      : ClosestConvexResultCallback(from, to), self(body) {
+  bool skipTerrain;  // terrains are met by sampling (terrainOffset)
+  GroundSweep(const btCollisionObject* body, const btVector3& from, const btVector3& to, int group, int mask, bool noTerrain)
+      : ClosestConvexResultCallback(from, to), self(body), skipTerrain(noTerrain) {
     m_collisionFilterGroup = group;
     m_collisionFilterMask = mask;
   }
   bool needsCollision(btBroadphaseProxy* p) const override {
     auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
     const bool ground = o->getUserIndex() == kStaticSlot || (o->getUserIndex() == kBodySlot && o->isKinematicObject());
+    if (skipTerrain && o->getCollisionShape()->getShapeType() == TERRAIN_SHAPE_PROXYTYPE) return false;
     return ground && o != self && ConvexResultCallback::needsCollision(p);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
@@ -47,6 +49,61 @@ struct GroundSweep : btCollisionWorld::ClosestConvexResultCallback {
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
   }
 };
+
+// A terrain's surface height, with what every query shares worked out once.
+struct Surface {
+  TerrainSamples samples;
+  vec3 origin, extent, centre;
+  quat toLocal;
+  explicit Surface(const TerrainCollider& t) : samples(t.samples()) {
+    const Transform& tr = t.transform();
+    const vec3 scale = glm::abs(tr.lossyScale());
+    origin = tr.position();
+    extent = t.size * scale;
+    centre = t.center * scale;
+    toLocal = glm::inverse(tr.rotation());
+  }
+  // False off the terrain's extent.
+  bool heightAt(vec3 p, float& h) const {
+    const vec3 local = toLocal * (p - origin) - centre;
+    if (!(local.x >= 0 && local.x <= extent.x && local.z >= 0 && local.z <= extent.z)) return false;
+    const float u = extent.x > 0 ? local.x / extent.x * float(samples.columns - 1) : 0;
+    const float v = extent.z > 0 ? local.z / extent.z * float(samples.rows - 1) : 0;
+    h = (origin + glm::inverse(toLocal) * (vec3(local.x, samples.sample(u, v) * extent.y, local.z) + centre)).y;
+    return true;
+  }
+};
+
+// The vertical offset that sets a capsule (segment a-b, radius r; a sphere when a = b) on a
+// terrain, within [-drop, rise]; NaN when none. The surface is sampled under the capsule's
+// underside, each point against the capsule's lowest point straight above it: within a few
+// millimetres of the heightfield's triangles, at a tenth of the cost of sweeping the shape
+// over them. A point that would need more than `rise` is a wall, not ground.
+float terrainOffset(const Surface& ground, vec3 a, vec3 b, float r, float rise, float drop) {
+  const vec2 a2(a.x, a.z), ab2(b.x - a.x, b.z - a.z);
+  const float len2 = glm::dot(ab2, ab2);
+  const float step = std::clamp(r * 0.5f, 0.04f, 0.25f);
+  const vec2 lo = glm::min(a2, a2 + ab2) - r, hi = glm::max(a2, a2 + ab2) + r;
+  const int nx = std::min(64, int((hi.x - lo.x) / step) + 1), nz = std::min(64, int((hi.y - lo.y) / step) + 1);
+  float best = std::numeric_limits<float>::quiet_NaN();
+  for (int i = 0; i <= nx; ++i) {
+    for (int k = 0; k <= nz; ++k) {
+      const vec2 q(lo.x + (hi.x - lo.x) * float(i) / float(nx), lo.y + (hi.y - lo.y) * float(k) / float(nz));
+      // The axis point nearest the vertical line through q, and the capsule's bottom there.
+      const float t = len2 > 0 ? std::clamp(glm::dot(q - a2, ab2) / len2, 0.f, 1.f) : 0.f;
+      const vec3 c = a + (b - a) * t;
+      const vec2 off = q - vec2(c.x, c.z);
+      const float d2 = glm::dot(off, off);
+      if (d2 >= r * r) continue;
+      float h;
+      if (!ground.heightAt({q.x, c.y, q.y}, h)) continue;
+      const float need = h - (c.y - std::sqrt(r * r - d2));
+      if (need > rise || need < -drop) continue;
+      if (!(need <= best)) best = need;
+    }
+  }
+  return best;
+}
 
 float turnAngle(quat from, quat to) {
   const float a = glm::angle(glm::normalize(to * glm::inverse(from)));
@@ -61,16 +118,38 @@ float World::groundOffset(const BodySlot& b, float rise, float drop) const {
   const btCollisionShape* shape = body.getCollisionShape();
   const int group = int(groupOf(b.layer)), mask = int(maskOf(b.layer));
   float best = std::numeric_limits<float>::quiet_NaN();
+  auto take = [&best](float offset) {
+    if (!(offset <= best)) best = offset;
+  };
+  auto meets = [&](const TerrainCollider& t) {
+    const int layer = t.slot_ ? t.slot_->layer : 0;
+    return (groupOf(layer) & maskOf(b.layer)) && (groupOf(b.layer) & maskOf(layer));
+  };
   auto sweep = [&](const btCollisionShape* part, const btTransform& pose) {
     if (!part->isConvex()) return;
+    const int type = part->getShapeType();
+    const bool round = type == CAPSULE_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE;
+    if (round) {
+      float r = 0;
+      btVector3 half(0, 0, 0);
+      if (type == SPHERE_SHAPE_PROXYTYPE) {
+        r = static_cast<const btSphereShape*>(part)->getRadius();
+      } else {
+        auto* c = static_cast<const btCapsuleShape*>(part);
+        r = c->getRadius();
+        half[c->getUpAxis()] = c->getHalfHeight();
+      }
+      const vec3 a = gl(pose * -half), z = gl(pose * half);
+      for (const TerrainCollider* t : terrains_) {
+        if (meets(*t)) take(terrainOffset(Surface(*t), a, z, r, rise, drop));
+      }
+    }
     btTransform from = pose, to = pose;
     from.getOrigin() += btVector3(0, rise, 0);
     to.getOrigin() -= btVector3(0, drop, 0);
-    GroundSweep hit(&body, from.getOrigin(), to.getOrigin(), group, mask);
+    GroundSweep hit(&body, from.getOrigin(), to.getOrigin(), group, mask, round);
     bt_->world.convexSweepTest(static_cast<const btConvexShape*>(part), from, to, hit);
-    if (!hit.hasHit()) return;
-    const float offset = rise - hit.m_closestHitFraction * (rise + drop);
-    if (!(offset <= best)) best = offset;
+    if (hit.hasHit()) take(rise - hit.m_closestHitFraction * (rise + drop));
   };
   if (shape->isCompound()) {
     auto* compound = static_cast<const btCompoundShape*>(shape);

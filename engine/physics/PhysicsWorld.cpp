@@ -378,6 +378,8 @@ void World::flush() {
     }
   }
   pendingColliders_.clear();
+  // Bodies built next are put on the ground as it is now.
+  findTerrains();
   std::sort(pendingBodies_.begin(), pendingBodies_.end(), bySerial);
   for (std::size_t i = 0; i < pendingBodies_.size(); ++i) {
     BodySlot& b = *pendingBodies_[i];
@@ -387,6 +389,15 @@ void World::flush() {
   pendingBodies_.clear();
   dirty_ = false;
   if (deadSlots_ >= 64 && deadSlots_ * 2 >= colliders_.size() + bodies_.size()) compact();
+}
+
+void World::findTerrains() {
+  terrains_.clear();
+  for (auto& s : colliders_) {
+    if (s->collider && s->inWorld && !s->trigger && s->desc.type == ShapeType::Terrain) {
+      terrains_.push_back(static_cast<const TerrainCollider*>(s->collider));
+    }
+  }
 }
 
 void World::teardownBody(BodySlot& b) {
@@ -613,12 +624,7 @@ void World::syncIn(float dt) {
     }
   }
   flush();
-  terrains_.clear();
-  for (auto& s : colliders_) {
-    if (s->collider && s->inWorld && !s->trigger && s->desc.type == ShapeType::Terrain) {
-      terrains_.push_back(static_cast<const TerrainCollider*>(s->collider));
-    }
-  }
+  findTerrains();
   focusAt_.clear();
   for (const PhysicsFocus* f : foci_) {
     const vec3 p = f->transform().position();

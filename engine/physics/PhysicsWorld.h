@@ -208,6 +208,7 @@ class World {
   BodySlot* attachmentFor(const Collider* c) const;
   void takeOut(ColliderSlot& s);
   void putIn(ColliderSlot& s);
+  void findTerrains();  // fills terrains_
   void teardownBody(BodySlot& b);
   void rebuildBody(BodySlot& b);
   void syncBodyIn(BodySlot& b, float dt);
@@ -264,7 +265,7 @@ class World {
   // What the next flush builds: each slot at most once (its dirty flag says it is queued).
   std::vector<ColliderSlot*> pendingColliders_;
   std::vector<BodySlot*> pendingBodies_;
-  std::vector<const TerrainCollider*> terrains_;  // live terrain colliders, found each syncIn
+  std::vector<const TerrainCollider*> terrains_;  // live terrain colliders, found each flush and syncIn
   std::vector<const PhysicsFocus*> foci_;         // live, in registration order
   std::vector<vec4> focusAt_;                     // each focus's position and radius, this step
   std::vector<Pair> kept_, merged_;               // keepFarPairs' buffers

@@ -22,6 +22,7 @@ struct FreeNode {
 std::array<FreeNode*, kClasses> g_free{};
 // Game time comparisons allow for the drift of summed frame times.
 constexpr double kTimeSlack = 1e-6;
+constexpr std::size_t kAhead = 8;  // how far ahead of the resumes the prefetches run
 }  // namespace
 
 // Fresh frames of a class are cut from a block of kBlock, so frames started together sit side by
@@ -156,6 +157,7 @@ void RoutineScheduler::markStopped(uint32_t slot) {
   if (hot.stopped) return;
   Entry& e = slots_[slot];
   hot.stopped = true;
+  ++hot.ticket;  // whatever it has filed is stale now
   ++stopped_;
   if (e.owner) --e.owner->routineCount_;
   e.owner = nullptr;
@@ -207,52 +209,62 @@ void RoutineScheduler::clear() {
   until_.clear();
 }
 
+inline void RoutineScheduler::fileNext(uint32_t slot, Hot& hot) {
+  const int64_t frame = Time::frameCount();
+  if (nextFrame_ != frame) [[unlikely]] {
+    nextFrame_ = frame;
+    nextFrameStart_ = next_.size();
+  }
+  if (hot.seq < nextLastSeq_) [[unlikely]] nextSorted_ = false;
+  nextLastSeq_ = hot.seq;
+  next_.push_back(Filed{slot, hot.ticket});
+}
+
 // Files the wait the innermost routine `h` just asked for.
 void RoutineScheduler::file(uint32_t slot, Routine::Handle h) {
   Hot& hot = hot_[slot];
   Routine::promise_type& p = h.promise();
   hot.waiting = h;
-  const uint32_t ticket = ++hot.ticket;
   const int64_t frame = Time::frameCount();
-  switch (p.wait) {
-    case WaitKind::GameSeconds:
-    case WaitKind::RealSeconds: {
-      slots_[slot].waitFrame = frame;
-      const bool game = p.wait == WaitKind::GameSeconds;
-      std::vector<Timed>& heap = game ? gameHeap_ : realHeap_;
-      const double until = (game ? Time::time() : Time::unscaledTime()) + double(p.seconds);
-      heap.push_back(Timed{until, hot.seq, slot, ticket});
-      std::push_heap(heap.begin(), heap.end(), [](const Timed& a, const Timed& b) { return later(a.until, a.seq, b.until, b.seq); });
-      return;
-    }
-    case WaitKind::Until:
-      slots_[slot].waitFrame = frame;
-      slots_[slot].condition = p.condition;
-      hot.condition = true;
-      until_.push_back(Filed{slot, ticket});
-      return;
-    default: {  // the next frame (also a bare suspension)
-      if (nextFrame_ != frame) {
-        nextFrame_ = frame;
-        nextFrameStart_ = next_.size();
-      }
-      if (hot.seq < nextLastSeq_) nextSorted_ = false;
-      nextLastSeq_ = hot.seq;
-      next_.push_back(Filed{slot, ticket});
-      return;
-    }
+  if (p.wait == WaitKind::GameSeconds || p.wait == WaitKind::RealSeconds) {
+    slots_[slot].waitFrame = frame;
+    const bool game = p.wait == WaitKind::GameSeconds;
+    std::vector<Timed>& heap = game ? gameHeap_ : realHeap_;
+    const double until = (game ? Time::time() : Time::unscaledTime()) + double(p.seconds);
+    heap.push_back(Timed{until, hot.seq, slot, hot.ticket});
+    std::push_heap(heap.begin(), heap.end(), [](const Timed& a, const Timed& b) { return later(a.until, a.seq, b.until, b.seq); });
+  } else if (p.wait == WaitKind::Until) {
+    slots_[slot].waitFrame = frame;
+    slots_[slot].condition = p.condition;
+    hot.condition = true;
+    until_.push_back(Filed{slot, hot.ticket});
+  } else {
+    fileNext(slot, hot);  // the next frame (also a bare suspension)
   }
 }
 
-void RoutineScheduler::resume(uint32_t slot, Routine::Handle h) {
-  h.promise().wait = WaitKind::None;
+// Resumes `h`, the routine of `slot` that was waiting. Returns true in the common case, where it
+// asked for the next frame again and so stays the one waiting, left for the caller to file. An
+// end, a failure, a stop, a nested routine or another wait go the long way, filed here.
+inline bool RoutineScheduler::step(uint32_t slot, Routine::Handle h) {
+  Routine::promise_type& p = h.promise();
+  p.wait = WaitKind::None;
   hot_[slot].running = true;
   h.resume();
   Hot& hot = hot_[slot];  // the routine may have started others and moved the slots
   hot.running = false;
-  if (h.done() || hot.stopped) return finish(slot, h);
-  while (Routine::Handle child = h.promise().child) h = child;
-  file(slot, h);
+  if (p.wait == WaitKind::NextFrame && !hot.stopped) [[likely]] return true;
+  if (h.done() || hot.stopped) {
+    finish(slot, h);
+  } else {
+    while (Routine::Handle child = h.promise().child) h = child;
+    file(slot, h);
+  }
+  return false;
+}
+
+void RoutineScheduler::resume(uint32_t slot, Routine::Handle h) {
+  if (step(slot, h)) fileNext(slot, hot_[slot]);
 }
 
 // The cold end of a resume: a stop, a failure, or the end of a routine or of a nested one.
@@ -328,9 +340,16 @@ void RoutineScheduler::popTimed(std::vector<Timed>& heap, double now, int64_t fr
   }
 }
 
+// A resume's cache misses are its frame and its owner (routines work on their owner's fields):
+// asking for both a few routines ahead lets the misses of several overlap.
+inline void RoutineScheduler::prefetch(uint32_t slot) const {
+  __builtin_prefetch(hot_[slot].waiting.address());
+  __builtin_prefetch(slots_[slot].owner);
+}
+
 inline void RoutineScheduler::runDue(uint32_t slot, uint32_t ticket) {
   Hot& hot = hot_[slot];
-  if (hot.ticket != ticket || hot.stopped) return;
+  if (hot.ticket != ticket) return;
   if (hot.condition) {  // checked in its turn, so routines before it this frame count
     const std::function<bool()>* c = slots_[slot].condition;
     if (*c && !(*c)()) {
@@ -382,8 +401,27 @@ void RoutineScheduler::tick() {
   }
 
   if (dueTimed_.empty() && sorted) {
-    // The common case: only next-frame waits, already in start order.
-    for (std::size_t i = 0; i < dueCount; ++i) runDue(nextRunning_[i].slot, nextRunning_[i].ticket);
+    // The common case: only next-frame waits, already in start order. A routine that asks
+    // for the next frame again keeps its place, so the list is rewritten in place; what else
+    // is filed meanwhile (routines started, other waits ending) goes to next_, after it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < dueCount; ++i) {
+      if (i + kAhead < dueCount) prefetch(nextRunning_[i + kAhead].slot);
+      const Filed f = nextRunning_[i];
+      if (hot_[f.slot].ticket != f.ticket) continue;
+      if (step(f.slot, hot_[f.slot].waiting)) nextRunning_[kept++] = f;
+    }
+    nextRunning_.resize(kept);
+    if (kept) {
+      nextFrame_ = frame;
+      if (!next_.empty()) {
+        if (hot_[next_.front().slot].seq < hot_[nextRunning_.back().slot].seq) nextSorted_ = false;
+        nextRunning_.insert(nextRunning_.end(), next_.begin(), next_.end());
+      } else {
+        nextLastSeq_ = hot_[nextRunning_.back().slot].seq;
+      }
+      nextRunning_.swap(next_);
+    }
   } else {
     due_.clear();
     for (std::size_t i = 0; i < dueCount; ++i) {

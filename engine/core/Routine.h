@@ -147,7 +147,7 @@ class RoutineScheduler {
   struct Hot {
     Routine::Handle waiting;  // the innermost nested routine, whose wait is filed
     uint64_t seq = 0;         // start order
-    uint32_t ticket = 0;      // bumped at each filing and release: older list entries are stale
+    uint32_t ticket = 0;      // bumped at a stop and a release: what was filed before is stale
     bool stopped = false;
     bool running = false;     // being resumed: its frame must outlive a stop until it returns
     bool condition = false;   // waits on a condition, checked in its turn
@@ -176,8 +176,11 @@ class RoutineScheduler {
     uint32_t slot;
     uint32_t ticket;
   };
-  bool current(const Filed& f) const { return hot_[f.slot].ticket == f.ticket && !hot_[f.slot].stopped; }
+  bool current(const Filed& f) const { return hot_[f.slot].ticket == f.ticket; }
+  bool step(uint32_t slot, Routine::Handle h);
   void resume(uint32_t slot, Routine::Handle h);
+  void fileNext(uint32_t slot, Hot& hot);
+  void prefetch(uint32_t slot) const;
   void finish(uint32_t slot, Routine::Handle h);
   void file(uint32_t slot, Routine::Handle h);
   void runDue(uint32_t slot, uint32_t ticket);

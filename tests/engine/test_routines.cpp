@@ -306,7 +306,54 @@ class TOrder : public eng::Component {
   }
 };
 TIDEMAW_COMPONENT(TOrder) {}
+
+// Next-frame loops whose waits change kind now and then: a nested routine's next-frame wait,
+// a second of game time, a routine started mid-frame.
+class TLoops : public eng::Component {
+ public:
+  std::string trace;
+  eng::Routine cr_Inner(char c) {
+    co_await eng::NextFrame{};
+    trace += char(c + 32);  // the lower-case letter: the nested one's turn
+  }
+  eng::Routine cr_Loop(char c, int nestEvery, int sleepEvery) {
+    for (int i = 1;; ++i) {
+      trace += c;
+      if (nestEvery && i % nestEvery == 0) {
+        co_await cr_Inner(c);
+      } else if (sleepEvery && i % sleepEvery == 0) {
+        co_await eng::WaitSeconds{0.03f};
+      } else {
+        co_await eng::NextFrame{};
+      }
+    }
+  }
+};
+TIDEMAW_COMPONENT(TLoops) {}
 }  // namespace
+
+// The due routines of every frame resume in start order, frame after frame, while some leave
+// the next-frame list for a nested routine or a timed wait and come back, and one joins late.
+TEST(Routines, StartOrderHoldsFrameAfterFrame) {
+  eng::Simulation sim{test::options()};
+  auto* o = sim.scene().createObject("Loops")->addComponent<TLoops>();
+  o->startRoutine(o->cr_Loop('A', 3, 0), "cr_Loop");
+  o->startRoutine(o->cr_Loop('B', 0, 4), "cr_Loop");
+  o->startRoutine(o->cr_Loop('C', 0, 0), "cr_Loop");
+  std::vector<std::string> frames;
+  for (int f = 0; f < 12; ++f) {
+    o->trace.clear();
+    if (f == 5) o->startRoutine(o->cr_Loop('D', 2, 0), "cr_Loop");  // before the tick: runs at once
+    sim.step(1);
+    frames.push_back(o->trace);
+  }
+  // Per frame: A nests every third turn (its inner one, a, ends a frame later and A goes on at
+  // once), B sleeps 0.03 s (two frames) every fourth turn, C never misses a frame, D (started
+  // between frames, so due in the next) nests every second turn.
+  const std::vector<std::string> want = {"ABC",  "ABC",    "aABC",  "AC",   "ABC",   "DaABCD",
+                                         "ABCdD", "ABCD", "aACdD", "ABCD", "ABCdD", "aABCD"};
+  EXPECT_EQ(frames, want);
+}
 
 // Waits are kept in separate lists and heaps; whatever a routine waits for, the due ones of a
 // frame resume in the order they were started, and a condition sees what routines before it

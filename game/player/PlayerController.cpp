@@ -221,10 +221,12 @@ void PlayerController::Motion() {
   const eng::vec3 at = transform().position();
   float ground = 0;
   if (stepped_ && dt > 0) {
-    eng::vec3 ahead = transform().rotation() * eng::vec3(0, 0, 1);
+    const eng::vec3 ahead = transform().rotation() * eng::vec3(0, 0, 1);
     const eng::vec3 d = at - lastStepAt_;
     const float flat = std::sqrt(ahead.x * ahead.x + ahead.z * ahead.z);
     if (flat > 1e-4f) ground = (d.x * ahead.x + d.z * ahead.z) / (flat * dt);
+    // Further than any dash could go is a placement (a mission's start), not a stride.
+    if (std::fabs(ground) > 2 * std::max(base_speed * std::max(dash_multipler, 1.f), back_speed) + 1) ground = 0;
   }
   lastStepAt_ = at;
   stepped_ = true;

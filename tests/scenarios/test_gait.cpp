@@ -210,6 +210,18 @@ TEST_F(Planting, ThePlayersFeetStandStillWalkingRunningDashingBackingAndTurning)
   EXPECT_EQ(turn.states, "Turn");
   report("player turning on the spot", turn, 0.5f, 3);
 
+  // Put somewhere else mid-run (a mission's start place): one physics step sees the jump,
+  // and the legs do not take it for a stride.
+  stick(0, 1);
+  sim->stepSeconds(0.5f);
+  const eng::Animator* legs = croc.getComponent<eng::Animator>();
+  player->transform().setPosition(player->transform().position() + player->transform().forward() * 40.f);
+  eng::Physics::syncTransforms();
+  for (int i = 0; i < 3; ++i) {
+    sim->step(1);
+    EXPECT_LE(legs->getFloat("GroundSpeed"), 6.01f);
+  }
+
   // A sideways push short of turning: no leg moves at all.
   stick(0.6f, 0);
   sim->stepSeconds(0.6f);

@@ -1,4 +1,5 @@
 #include "engine/anim/Animator.h"
+#include "engine/core/ViewHint.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,15 @@
 namespace eng {
 
 TIDEMAW_ENUM(AnimatorUpdateMode, {{"normal", AnimatorUpdateMode::normal}, {"unscaled", AnimatorUpdateMode::unscaled}});
+TIDEMAW_ENUM(AnimatorCullingMode,
+             {{"alwaysAnimate", AnimatorCullingMode::alwaysAnimate}, {"cullTransforms", AnimatorCullingMode::cullTransforms}});
 
 TIDEMAW_COMPONENT(Animator) {
   d.field("controller", &Animator::controller);
   d.field("speed", &Animator::speed);
   d.field("updateMode", &Animator::updateMode);
+  d.field("cullingMode", &Animator::cullingMode);
+  d.field("cullRadius", &Animator::cullRadius);
   d.method("Play", &Animator::Play);
   d.method("SetTrigger", &Animator::SetTrigger);
   d.method("ResetTrigger", &Animator::ResetTrigger);
@@ -293,6 +298,7 @@ void Animator::step(float dt) {
   for (int l = 0; l < int(layers_.size()); ++l) {
     if (!runLayer(l, dt, gen)) return;
   }
+  culled_ = cullingMode == AnimatorCullingMode::cullTransforms && !viewHint().mayShow(transform().position(), cullRadius);
   applyPose();
 }
 

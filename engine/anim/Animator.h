@@ -19,12 +19,18 @@ class AnimationModule;
 
 // normal: game time, held while paused; unscaled: frame time, runs on through a pause.
 enum class AnimatorUpdateMode { normal, unscaled };
+// alwaysAnimate: every track written each frame. cullTransforms: while the object (a sphere of
+// `cullRadius`) is out of the camera's view (eng::ViewHint), position, rotation and scale
+// tracks are not written; the states, events, behaviours and field and active tracks run on.
+enum class AnimatorCullingMode { alwaysAnimate, cullTransforms };
 
 class Animator : public Component {
  public:
   Asset<AnimatorController> controller;  // content/animators/NAME.json
   float speed = 1;                       // playback speed of every layer
   AnimatorUpdateMode updateMode = AnimatorUpdateMode::normal;
+  AnimatorCullingMode cullingMode = AnimatorCullingMode::alwaysAnimate;
+  float cullRadius = 3;  // metres around the object that its animated parts stay within
 
   Animator();
   ~Animator() override;
@@ -55,6 +61,8 @@ class Animator : public Component {
   bool isInTransition(int layer) const;
   int layerCount() const;
   int layerIndex(std::string_view name) const;
+  // True when the last update left the transforms unposed (out of view, cullTransforms).
+  bool isCulled() const { return culled_; }
 
   // One step of `dt` seconds, before `speed`. The module calls it each frame with game or
   // frame time by `updateMode`; tools may drive an animator themselves.
@@ -163,6 +171,7 @@ class Animator : public Component {
   int slot_ = -1;            // in the module's list while live
   bool stale_ = true;        // forgotten states: the next use starts from the default states
   bool busy_ = false;
+  bool culled_ = false;  // this step writes no transform tracks
   int sending_ = 0;  // nested sendMessage calls take their own snapshot
 };
 

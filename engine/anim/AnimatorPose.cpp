@@ -130,6 +130,10 @@ void Animator::contribute(int l, const Playing& p, float weight) {
   for (std::size_t i = 0; i < clip.tracks.size(); ++i) {
     if (bound[i] < 0) continue;
     Target& x = targets_[std::size_t(bound[i])];
+    if (culled_ && (x.property == TrackProperty::Position || x.property == TrackProperty::Rotation ||
+                    x.property == TrackProperty::Scale)) {
+      continue;  // out of view: left unwritten (applyPose skips a target no layer gave a value)
+    }
     clip.tracks[i].sample(float(t), v);
     if (x.property == TrackProperty::Rotation) storeQuat(v, eulerQuat(v));
     const int width = x.property == TrackProperty::Rotation ? 4 : x.width;

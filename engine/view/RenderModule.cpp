@@ -7,6 +7,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
+#include "engine/core/ViewHint.h"
+#include "engine/view/Camera.h"
 
 namespace eng {
 
@@ -14,7 +16,7 @@ TIDEMAW_MODULE(RenderModule, 900);
 
 RenderModule::RenderModule(Engine& engine) : engine_(engine), presets_(std::make_unique<Json>(Json::object())) { loadPresets(); }
 
-RenderModule::~RenderModule() = default;
+RenderModule::~RenderModule() { viewHint().clear(); }
 
 RenderModule* RenderModule::current() {
   Engine* e = Engine::current();
@@ -53,6 +55,7 @@ bool RenderModule::setSky(std::string_view name) {
 }
 
 void RenderModule::sceneLoaded(const Json& settings) {
+  viewHint().clear();  // the old scene's camera
   settings_ = RenderSettings{};
   const Json render = settings.is_object() ? settings.value("render", Json::object()) : Json::object();
   std::string sky = "day";
@@ -66,6 +69,13 @@ void RenderModule::sceneLoaded(const Json& settings) {
 }
 
 void RenderModule::render() {
+  // What is on screen this frame, for the next frame's work that only matters there.
+  if (const Camera* c = camera()) {
+    const Transform& t = c->transform();
+    viewHint().set(t.position(), t.forward(), c->fov);
+  } else {
+    viewHint().clear();
+  }
   if (renderer_) renderer_->draw(engine_);
 }
 

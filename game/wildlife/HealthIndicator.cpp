@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/core/ViewHint.h"
 #include "game/ui/CameraFacing.h"
 
 TIDEMAW_COMPONENT(HealthIndicator) {
@@ -74,7 +75,11 @@ eng::Routine HealthIndicator::cr_Hide() {
 }
 
 void HealthIndicator::update() {
+  // Out of the camera's view (as of the last frame, with room to turn) nobody sees which way
+  // it faces; it is turned again before it comes into view.
+  const eng::vec3 at = transform().position();
+  if (!eng::viewHint().mayShow(at, 1)) return;
   eng::Transform* cam = PlayerCameraTransform(*this);
   eng::quat q;
-  if (cam && HeadingTowards(transform().position(), cam->position(), false, q)) transform().setRotation(q);
+  if (cam && HeadingTowards(at, cam->position(), false, q)) transform().setRotation(q);
 }

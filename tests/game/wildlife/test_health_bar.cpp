@@ -115,6 +115,7 @@ TEST(HealthBar, FacesTheCameraAboutTheVerticalOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     s.cam->setPosition(c.camera);
+    s.cam->lookAt(bar);
     s.step();
     const eng::Transform& t = s.find("Bar")->transform();
     eng::vec3 want = c.camera - bar;
@@ -126,9 +127,28 @@ TEST(HealthBar, FacesTheCameraAboutTheVerticalOnly) {
   // Straight above any heading would do: it keeps the last one rather than spin.
   const eng::quat before = s.find("Bar")->transform().rotation();
   s.cam->setPosition(bar + eng::vec3(0, 30, 0));
+  s.cam->lookAt(bar, eng::vec3(0, 0, 1));
   s.step();
   const eng::quat after = s.find("Bar")->transform().rotation();
   EXPECT_NEAR(std::fabs(glm::dot(before, after)), 1, 1e-6f);
+}
+
+// Out of the camera's view nobody sees which way it faces: it is left as it is, and turned
+// again once the camera looks its way.
+TEST(HealthBar, OutOfViewItIsNotTurned) {
+  BarScene s;
+  ASSERT_TRUE(s.ok) << s.error;
+  const eng::vec3 bar(10, 2, 10);
+  s.cam->setPosition(bar + eng::vec3(0, 0, 200));
+  s.cam->lookAt(bar + eng::vec3(0, 0, 400));  // away from the bar
+  s.step(2);
+  const eng::quat before = s.find("Bar")->transform().rotation();
+  s.cam->setPosition(bar + eng::vec3(150, 0, 150));
+  s.step(2);
+  EXPECT_EQ(s.find("Bar")->transform().rotation(), before);
+  s.cam->lookAt(bar);
+  s.step(2);
+  EXPECT_NEAR(glm::distance(s.find("Bar")->transform().forward(), glm::normalize(eng::vec3(1, 0, 1))), 0, 1e-5f);
 }
 
 TEST(HealthBar, AMissingFillOrCameraIsLoggedOnce) {

@@ -1,0 +1,80 @@
+// An animator with cullingMode "cullTransforms" leaves its position, rotation and scale tracks
+// unwritten while it is out of the camera's view, and everything else (states, events, field
+// tracks) runs on; back in view it is posed at once, where the clip is by then.
+#include <gtest/gtest.h>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/ViewHint.h"
+#include "tests/anim/AnimTestKinds.h"
+
+namespace {
+
+using eng::vec3;
+
+// A 1 s loop moving Body along x, filling the bar and pinging at 0.5 s.
+constexpr const char* kController = R"({"clips": {"C": {"length": 1, "events": [{"time": 0.5, "method": "AE_Ping"}], "tracks": [
+    {"path": "Body", "property": "position", "keys": [[0, [0, 0, 0]], [1, [1, 0, 0]]]},
+    {"path": "Body", "component": "TAnimBar", "field": "fill", "keys": [[0, 0], [1, 1]]}]}},
+  "layers": [{"name": "L", "states": [{"name": "S", "clip": "C", "loop": true}]}]})";
+
+struct HintReset {
+  ~HintReset() { eng::viewHint().clear(); }
+};
+
+}  // namespace
+
+TEST(AnimatorCulling, OutOfViewTheTransformsWaitAndTheRestGoesOn) {
+  HintReset reset;
+  animtest::AnimWorld w(kController, R"("cullingMode": "cullTransforms", "cullRadius": 2)", 0.1f);
+  eng::Transform& body = w.find("Actor/Body").transform();
+  const auto& bar = w.get<animtest::TAnimBar>("Actor/Body");
+
+  // The camera 200 m off, looking away from the actor (at the origin).
+  eng::viewHint().set({0, 2, 200}, {0, 0, 1}, 60);
+  animtest::calls().clear();
+  w.step(3);  // 0.3 s
+  EXPECT_TRUE(w.animator().isCulled());
+  EXPECT_EQ(body.localPosition(), vec3(0)) << "out of view the part is not moved";
+  EXPECT_NEAR(bar.fill, 0.3f, 1e-3f) << "field tracks are written all the same";
+  w.step(3);
+  EXPECT_EQ(animtest::calls(), std::vector<std::string>{"AE_Ping"}) << "events fire all the same";
+
+  // Turned towards it: posed at the next update, where the clip is by then.
+  eng::viewHint().set({0, 2, 200}, {0, 0, -1}, 60);
+  w.step(1);  // 0.7 s
+  EXPECT_FALSE(w.animator().isCulled());
+  EXPECT_NEAR(body.localPosition().x, 0.7f, 1e-3f);
+}
+
+TEST(AnimatorCulling, TheViewHintCountsWhatMayShow) {
+  HintReset reset;
+  eng::ViewHint& h = eng::viewHint();
+  h.clear();
+  EXPECT_TRUE(h.mayShow({0, 0, -500}, 1)) << "without a camera everything may show";
+  h.set({0, 0, 0}, {0, 0, 1}, 60);
+  struct Case {
+    const char* what;
+    vec3 at;
+    float radius;
+    bool shows;
+  };
+  const Case cases[] = {
+      {"straight ahead, far", {0, 0, 400}, 1, true},
+      {"at the edge of a 21:9 picture", {300, 0, 220}, 1, true},
+      {"well to the side, far", {400, 0, 0}, 1, false},
+      {"behind, far", {0, 0, -300}, 3, false},
+      {"behind, near enough to shade the view", {0, 0, -9}, 2, true},
+      {"beside the eye", {1, 0, 0}, 0.5f, true},
+      {"a big thing whose edge reaches into the view", {300, 0, 80}, 250, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(h.mayShow(c.at, c.radius), c.shows) << c.what;
+}
+
+TEST(AnimatorCulling, ByDefaultAnAnimatorPosesInViewOrNot) {
+  HintReset reset;
+  animtest::AnimWorld w(kController, "", 0.1f);
+  eng::viewHint().set({0, 2, 200}, {0, 0, 1}, 60);
+  w.step(3);
+  EXPECT_FALSE(w.animator().isCulled());
+  EXPECT_NEAR(w.find("Actor/Body").transform().localPosition().x, 0.3f, 1e-3f);
+}

@@ -48,6 +48,10 @@ constexpr const char* kUsage = R"(Usage: tidemaw [options]
   --windowed            play in a window
   --size WxH            window size in points (default: as last time, else 1280x720)
   --no-vsync            do not wait for the display's refresh
+  --quality LEVEL       graphics quality for this run: low, medium or high (default: the
+                        settings file's, high)
+  --render-scale S      draw the 3D view at S (0.5 to 1) of the window per side, or auto
+                        (default: the settings file's, auto; 1 in a screenshot run)
   --screenshot FILE     render --frames frames of --dt seconds, write the last one as PNG
   --log-level LEVEL     debug, info, warn or error (default warn on the terminal)
   --dev                 developer tools (the debug panel); a development build only
@@ -68,6 +72,8 @@ struct Args {
   std::optional<bool> fullscreen;
   int width = 0, height = 0;
   bool vsync = true;
+  std::optional<eng::GraphicsQuality> quality;
+  std::optional<float> renderScale;  // 0: automatic
   bool framesGiven = false;
   std::string screenshot;
 };
@@ -124,6 +130,15 @@ Args parse(int argc, char** argv) {
       a.fullscreen = false;
     } else if (flag == "--no-vsync") {
       a.vsync = false;
+    } else if (flag == "--quality") {
+      eng::GraphicsQuality q;
+      if (!eng::qualityFromName(value(), q)) usageError("--quality is low, medium or high");
+      a.quality = q;
+    } else if (flag == "--render-scale") {
+      const std::string_view v = value();
+      const float scale = v == "auto" ? 0.0f : number<float>(flag, v);
+      if (!eng::validRenderScale(scale) || (scale == 0 && v != "auto")) usageError("--render-scale is auto or 0.5 to 1");
+      a.renderScale = scale;
     } else if (flag == "--size") {
       const std::string_view v = value();
       const std::size_t x = v.find('x');
@@ -239,6 +254,8 @@ int main(int argc, char** argv) {
     d.width = args.width;
     d.height = args.height;
     d.vsync = args.vsync;
+    d.quality = args.quality;
+    d.renderScale = args.renderScale;
     d.online = args.online;
     d.ads = args.ads;
     d.adsScript = adsScript;

@@ -2,6 +2,12 @@
 // the play scene's first view, and stress views: the sandbox with 200 more animals in front of
 // the camera, and with 5,000 more plants among them. Needs a GL context; uses SDL's offscreen driver unless SDL_VIDEODRIVER says otherwise.
 //
+// BM_RenderMenu, BM_RenderPlay and BM_RenderPlayCrowd200 are the menu, the play scene (the
+// tutorial done) and the play scene with 200 animals in view, drawn as a player's default
+// settings draw them: high quality, the 3D view's scale chosen from the frame times (given 150
+// frames to settle before the timing starts; render_scale is where it ended). The same cases
+// with /quality:Q/scale:S fix both. They run in the LP_NUM_THREADS=2 pass only.
+//
 // Each frame ends with glFinish: the offscreen driver's swap does not wait for the picture, so
 // without it a frame would be timed before llvmpipe drew it. all_threads_ms is the CPU time of
 // the whole process (llvmpipe's threads too) per frame, which a busy machine disturbs far less
@@ -13,6 +19,7 @@
 // for one pass only (and one JSON document with --benchmark_format=json).
 #include <benchmark/benchmark.h>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -33,6 +40,7 @@
 #include "engine/render/GlFunctions.h"
 #include "engine/view/RenderModule.h"
 #include "engine/view/Vegetation.h"
+#include "tests/support/Progress.h"
 
 namespace {
 
@@ -43,7 +51,7 @@ struct Sandbox {
 
   enum class Extra { none, animals, animalsAndPlants };
 
-  explicit Sandbox(Extra extra, const char* scene = "sandbox") {
+  explicit Sandbox(Extra extra, const char* scene = "sandbox", const eng::GraphicsOptions* graphics = nullptr) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     eng::WindowOptions o;
     o.hidden = true;
@@ -51,6 +59,8 @@ struct Sandbox {
     if (!window.open(o, error)) return;
     sim = std::make_unique<eng::Simulation>(eng::SimulationOptions{TIDEMAW_CONTENT_DIR, {}});
     sim->engine().module<eng::RenderModule>()->attach(&window.renderer());
+    if (graphics) window.renderer().setOptions(*graphics, false);
+    test::completeTutorial();  // the play scene as a player sees it after the first time
     if (!sim->load(scene, &error)) {
       sim.reset();
       return;
@@ -123,11 +133,19 @@ double processCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-void run(benchmark::State& state, Sandbox::Extra extra, const char* scene = "sandbox") {
-  Sandbox s(extra, scene);
+void run(benchmark::State& state, Sandbox::Extra extra, const char* scene = "sandbox",
+         const eng::GraphicsOptions* graphics = nullptr) {
+  Sandbox s(extra, scene, graphics);
   if (!s.sim) {
     state.SkipWithError(("no sandbox: " + s.error).c_str());
     return;
+  }
+  if (graphics) {
+    for (int i = 0; i < 150; ++i) {
+      s.sim->step(1);
+      s.window.swap();
+      eng::gl::Finish();
+    }
   }
   const double cpu0 = processCpuSeconds();
   for (auto _ : state) {
@@ -143,11 +161,16 @@ void run(benchmark::State& state, Sandbox::Extra extra, const char* scene = "san
   state.counters["parts"] = st.partsDrawn;
   state.counters["plants"] = st.plantsDrawn;
   state.counters["draws"] = st.drawCalls;
+  state.counters["render_scale"] = st.renderScale;
+  state.counters["low_detail_parts"] = st.lowDetailParts;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Video stays up between the cases: starting SDL's X11 driver over and over fails now and then.
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  SDL_InitSubSystem(SDL_INIT_VIDEO);
   const std::vector<char*> original(argv, argv + argc + 1);
   const char* threads = std::getenv("LP_NUM_THREADS");
   const std::string suffix = std::string("/lp_threads:") + (threads ? threads : "default");
@@ -167,6 +190,35 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(2);
+  }
+  // The goals' cases: a player's settings, two llvmpipe threads.
+  if (threads && std::string(threads) == "2") {
+    const struct {
+      const char* name;
+      Extra extra;
+      const char* scene;
+    } play[] = {
+        {"BM_RenderMenu", Extra::none, "menu"},
+        {"BM_RenderPlay", Extra::none, "Zividav Azorazi"},
+        {"BM_RenderPlayCrowd200", Extra::animals, "Zividav Azorazi"},
+    };
+    static std::vector<eng::GraphicsOptions> fixed;
+    fixed.push_back({});  // the player's default: high, automatic scale
+    for (eng::GraphicsQuality q : {eng::GraphicsQuality::low, eng::GraphicsQuality::medium, eng::GraphicsQuality::high}) {
+      for (float scale : {1.0f, 0.75f, 0.5f}) fixed.push_back({q, scale});
+    }
+    for (const auto& c : play) {
+      for (const eng::GraphicsOptions& g : fixed) {
+        char label[64];
+        std::snprintf(label, sizeof label, "/quality:%s/scale:%.2f", eng::qualityName(g.quality), double(g.renderScale));
+        const std::string name = c.name + std::string(g.renderScale == 0 ? "" : label);
+        const eng::GraphicsOptions* opts = &g;
+        benchmark::RegisterBenchmark(name.c_str(), [c, opts](benchmark::State& s) { run(s, c.extra, c.scene, opts); })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime(2);
+      }
+    }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -262,6 +262,8 @@ bool startBrowser(BrowserOptions o, std::string& error) {
   if (!s.window.open(wo, error)) return false;
   RenderModule* render = engine.module<RenderModule>();
   if (render) render->attach(&s.window.renderer());
+  // The page's frames wait for the display (requestAnimationFrame), like vsync.
+  s.window.renderer().setOptions(s.settings.graphics, true);
 
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) log::warn(std::string("no gamepads: ") + SDL_GetError());
   s.keys = std::make_unique<InputMapper>(engine.input(), s.settings.bindings);
@@ -274,6 +276,7 @@ bool startBrowser(BrowserOptions o, std::string& error) {
   s.bridge = std::make_unique<SettingsBridge>(s.settings, s.settingsFile, gameActions);
   s.bridge->apply = [](const Settings& st) {
     applyVolumes(*session->engine, st);
+    session->window.renderer().setOptions(st.graphics, true);
     session->keys->setBindings(st.bindings);
     session->settingsChanged = true;
   };

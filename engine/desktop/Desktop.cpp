@@ -74,6 +74,16 @@ int runDesktop(DesktopOptions o) {
   }
   RenderModule* render = engine.module<RenderModule>();
   if (render) render->attach(&window.renderer());
+  // Quality and scale apply at once; what the command line gave holds for the whole run.
+  bool vsync = wo.vsync;
+  auto applyGraphics = [&](const Settings& s) {
+    GraphicsOptions g = s.graphics;
+    if (o.quality) g.quality = *o.quality;
+    if (o.renderScale) g.renderScale = *o.renderScale;
+    if (shot && g.renderScale == 0) g.renderScale = 1;
+    window.renderer().setOptions(g, vsync);
+  };
+  applyGraphics(settings);
   float pointScale = 1;
   syncSize(window, engine, pointScale);
 
@@ -84,7 +94,10 @@ int runDesktop(DesktopOptions o) {
     if (!binding.keys.empty() || !binding.gamepad.empty()) gameActions.push_back(name);
   }
   SettingsBridge bridge(settings, shot ? std::filesystem::path() : settingsFile, gameActions);
-  bridge.apply = [&](const Settings& s) { applyVolumes(engine, s); };
+  bridge.apply = [&](const Settings& s) {
+    applyVolumes(engine, s);
+    applyGraphics(s);
+  };
 
   const std::string sceneName = o.scene.empty() ? engine.firstScene() : o.scene;
   if (!engine.loadScene(sceneName, &error)) {
@@ -124,6 +137,8 @@ int runDesktop(DesktopOptions o) {
     applyVolumes(engine, s);
     if (window.fullscreen() != s.fullscreen) window.setFullscreen(s.fullscreen);
     SDL_GL_SetSwapInterval(s.vsync ? 1 : 0);
+    vsync = s.vsync && o.vsync;
+    applyGraphics(s);
     if (!s.fullscreen) SDL_SetWindowSize(window.window(), s.width, s.height);
     syncSize(window, engine, pointScale);
     syncMapper();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/platform/GraphicsOptions.h"
 #include "engine/platform/InputScript.h"
 
 namespace eng {
@@ -19,6 +20,9 @@ struct DesktopOptions {
   std::optional<bool> fullscreen;  // unset: as the player left it (prefs)
   int width = 0, height = 0;       // 0: as the player left it, else 1280 x 720
   bool vsync = true;
+  // Unset: the settings file's. A screenshot run draws an automatic scale at 1, so it repeats.
+  std::optional<GraphicsQuality> quality;
+  std::optional<float> renderScale;
   bool online = false;             // screenshot runs only; play is always online
   // Advert provider ("house", "none", "scripted"); empty: the settings file's, and none for a
   // screenshot run, so that it repeats exactly. The script is the scripted provider's.

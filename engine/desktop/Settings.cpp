@@ -77,6 +77,8 @@ json Settings::toJson() const {
           {"fullscreen", fullscreen},
           {"vsync", vsync},
           {"resolution", {width, height}},
+          {"graphicsQuality", qualityName(graphics.quality)},
+          {"renderScale", graphics.renderScale == 0 ? json("auto") : json(tidy(graphics.renderScale))},
           {"bindings", bindings.toJson()},
           {"ads", {{"provider", adsProvider}, {"failedLoads", adsFailedLoads}}}};
 }
@@ -123,6 +125,16 @@ Settings Settings::fromJson(const json& j, const Settings& defaults, const std::
         reject(key, v,
                "is not [width, height] in whole pixels within " + std::to_string(kMinWidth) + "x" +
                    std::to_string(kMinHeight) + ".." + std::to_string(kMaxSide));
+      }
+    } else if (key == "graphicsQuality") {
+      if (!v.is_string() || !qualityFromName(v.get<std::string>(), s.graphics.quality)) reject(key, v, "is not low, medium or high");
+    } else if (key == "renderScale") {
+      if (v == "auto") {
+        s.graphics.renderScale = 0;
+      } else if (v.is_number() && v.get<double>() != 0 && validRenderScale(float(v.get<double>()))) {
+        s.graphics.renderScale = float(v.get<double>());
+      } else {
+        reject(key, v, "is not \"auto\" or a number from 0.5 to 1");
       }
     } else if (key == "bindings") {
       // Bindings logs its own bad entries; each keeps its default.

@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/desktop/Bindings.h"
+#include "engine/platform/GraphicsOptions.h"
 
 namespace eng {
 
@@ -22,6 +23,7 @@ struct Settings {
   bool vsync = true;
   int width = 1280;            // windowed size, or the fullscreen mode to ask for
   int height = 720;
+  GraphicsOptions graphics;    // "graphicsQuality" and "renderScale" ("auto" or 0.5..1)
   Bindings bindings = Bindings::defaults();
   // Adverts: "house" (our own, offline), "none" or "scripted"; the command line's --ads wins.
   std::string adsProvider = "house";

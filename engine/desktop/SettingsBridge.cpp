@@ -14,6 +14,7 @@ SettingsBridge::SettingsBridge(Settings& settings, std::filesystem::path file, s
   v.vsync = settings.vsync;
   v.width = settings.width;
   v.height = settings.height;
+  v.graphics = settings.graphics;
   for (const std::string& name : actions) {
     auto it = settings.bindings.buttons.find(name);
     if (it == settings.bindings.buttons.end()) continue;
@@ -36,6 +37,7 @@ void SettingsBridge::store(const PlayerSettingsValues& v) {
   settings_.vsync = v.vsync;
   settings_.width = v.width;
   settings_.height = v.height;
+  settings_.graphics = v.graphics;
   for (const ActionBinding& a : v.actions) {
     ButtonBinding& b = settings_.bindings.buttons[a.action];
     b.keys = a.keys;

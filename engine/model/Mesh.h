@@ -3,6 +3,7 @@
 // vertices, so a vertex normal is its face's normal and the low-poly facets stay crisp.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -16,6 +17,8 @@ struct Mesh {
   std::vector<uint32_t> indices; // three per triangle; cross(b - a, c - a) points out of the face
   vec3 boundsMin{0, 0, 0};
   vec3 boundsMax{0, 0, 0};
+  // A cheaper stand-in for distant views (fewer sides, small details left out); null: none.
+  std::shared_ptr<const Mesh> lowDetail;
 
   std::size_t vertexCount() const { return positions.size(); }
   std::size_t triangleCount() const { return indices.size() / 3; }

@@ -211,6 +211,27 @@ ModelPart mirrorOf(const ModelPart& src, const std::string& name) {
 
 glm::mat4 rotationMatrix(vec3 degrees) { return glm::mat4_cast(Transform::fromEuler(degrees)); }
 
+// The part as seen from afar: round shapes of eight sides or more with a third fewer, and only the details
+// large enough to change its outline (stripes, claws and eyes are a pixel or two by then).
+Mesh buildFarMesh(const ModelPart& p, const glm::mat4& frame) {
+  auto fewer = [](ShapeParams s) {
+    if (shapeIsRound(s.shape) && s.segments >= 8) s.segments = (s.segments * 2 + 2) / 3;
+    return s;
+  };
+  auto extent = [](const ShapeParams& s) { return std::max({s.size.x, s.size.y, s.size.z}); };
+  float largest = p.shape.shape == Shape::None ? 0 : extent(p.shape);
+  for (const ModelDetail& d : p.details) largest = std::max(largest, extent(d.shape));
+  Mesh far;
+  MeshBuilder b(far);
+  appendShape(b, fewer(p.shape), frame);
+  for (const ModelDetail& d : p.details) {
+    if (extent(d.shape) < 0.4f * largest) continue;
+    appendShape(b, fewer(d.shape), frame * glm::translate(glm::mat4(1), d.position) * rotationMatrix(d.rotation));
+  }
+  b.finish();
+  return far;
+}
+
 std::shared_ptr<const Mesh> buildPartMesh(const ModelPart& p) {
   if (p.shape.shape == Shape::None && p.details.empty()) return nullptr;
   auto mesh = std::make_shared<Mesh>();
@@ -222,6 +243,13 @@ std::shared_ptr<const Mesh> buildPartMesh(const ModelPart& p) {
     appendShape(b, d.shape, frame * glm::translate(glm::mat4(1), d.position) * rotationMatrix(d.rotation));
   }
   b.finish();
+  // Only worth a second mesh when it saves a good share of the triangles.
+  Mesh far = buildFarMesh(p, frame);
+  if (!far.empty() && far.triangleCount() * 4 <= mesh->triangleCount() * 3) {
+    far.boundsMin = mesh->boundsMin;  // culled as the full part, so both levels agree
+    far.boundsMax = mesh->boundsMax;
+    mesh->lowDetail = std::make_shared<const Mesh>(std::move(far));
+  }
   return mesh;
 }
 

@@ -72,6 +72,18 @@ void PlayerSettings::setResolution(int width, int height) {
   changed();
 }
 
+void PlayerSettings::setGraphicsQuality(GraphicsQuality quality) {
+  if (values_.graphics.quality == quality) return;
+  values_.graphics.quality = quality;
+  changed();
+}
+
+void PlayerSettings::setRenderScale(float scale) {
+  if (!validRenderScale(scale) || values_.graphics.renderScale == scale) return;
+  values_.graphics.renderScale = scale;
+  changed();
+}
+
 std::vector<std::pair<int, int>> PlayerSettings::resolutions() const {
   std::vector<std::pair<int, int>> out = {{800, 600}, {1024, 768}, {1280, 720}, {1366, 768}, {1600, 900},
                                           {1920, 1080}, {2560, 1440}, {3840, 2160}};

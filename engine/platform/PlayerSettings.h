@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/GraphicsOptions.h"
+
 namespace eng {
 
 enum class BindDevice { keyboard = 0, gamepad = 1 };
@@ -24,6 +26,7 @@ struct PlayerSettingsValues {
   float masterVolume = 1, effectsVolume = 1, musicVolume = 1;
   bool fullscreen = false, vsync = true;
   int width = 1280, height = 720;
+  GraphicsOptions graphics;
   std::vector<ActionBinding> actions;  // in the order a screen lists them
 };
 
@@ -42,6 +45,8 @@ class PlayerSettings {
   void setFullscreen(bool on);
   void setVsync(bool on);
   void setResolution(int width, int height);  // within the file's limits, else ignored
+  void setGraphicsQuality(GraphicsQuality quality);
+  void setRenderScale(float scale);  // 0: automatic; else kMinScale..1, other values ignored
   // Window sizes a screen offers, smallest first (the current one among them).
   std::vector<std::pair<int, int>> resolutions() const;
 

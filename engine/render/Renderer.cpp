@@ -1,6 +1,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -49,7 +50,8 @@ Renderer::~Renderer() {
   if (quadVbo_) gl::DeleteBuffers(1, &quadVbo_);
   if (shadowFbo_) gl::DeleteFramebuffers(1, &shadowFbo_);
   if (shadowMap_) gl::DeleteTextures(1, &shadowMap_);
-  for (unsigned p : {meshProgram_, skyProgram_, uiProgram_, quadProgram_, depthProgram_}) {
+  releaseViewTarget();
+  for (unsigned p : {litPrograms_[0], litPrograms_[1], litPrograms_[2], skyProgram_, uiProgram_, quadProgram_, depthProgram_}) {
     if (p) gl::DeleteProgram(p);
   }
   if (skyVao_) gl::DeleteVertexArrays(1, &skyVao_);
@@ -59,12 +61,12 @@ Renderer::~Renderer() {
   if (atlas_) gl::DeleteTextures(1, &atlas_);
 }
 
-unsigned Renderer::program(const char* vertex, const char* fragment, std::string& error, bool instanced) const {
-  const char* version = gles_ ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n";
+unsigned Renderer::program(const char* vertex, const char* fragment, std::string& error, bool instanced, const char* defines) const {
+  const std::string version = std::string(gles_ ? "#version 300 es\nprecision highp float;\n" : "#version 330 core\n") + defines;
   auto compile = [&](GLenum kind, const char* body) -> unsigned {
     const unsigned s = gl::CreateShader(kind);
     // World programs share the instance attributes and their placement.
-    const char* parts[3] = {version, instanced && kind == GL_VERTEX_SHADER ? shaders::kInstanceCommon : "", body};
+    const char* parts[3] = {version.c_str(), instanced && kind == GL_VERTEX_SHADER ? shaders::kInstanceCommon : "", body};
     gl::ShaderSource(s, 3, parts, nullptr);
     gl::CompileShader(s);
     GLint ok = 0;
@@ -113,8 +115,13 @@ bool Renderer::init(gl::ProcGetter getter, bool gles, std::string& error) {
   const auto* version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
   const auto* device = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
   log::info(std::string("render: ") + (version ? version : "?") + " on " + (device ? device : "?"));
-  meshProgram_ = program(shaders::kMeshVertex, shaders::kMeshFragment, error, true);
-  if (meshProgram_) skyProgram_ = program(shaders::kSkyVertex, shaders::kSkyFragment, error);
+  for (int taps : {0, 1, 4}) {
+    const std::string defines = "#define SHADOW_TAPS " + std::to_string(taps) + "\n";
+    unsigned& p = litPrograms_[taps == 0 ? 0 : taps == 1 ? 1 : 2];
+    p = program(shaders::kMeshVertex, shaders::kMeshFragment, error, true, defines.c_str());
+    if (!p) return false;
+  }
+  skyProgram_ = program(shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (skyProgram_) uiProgram_ = program(shaders::kUiVertex, shaders::kUiFragment, error);
   if (uiProgram_) quadProgram_ = program(shaders::kWorldQuadVertex, shaders::kUiFragment, error);
   if (quadProgram_) depthProgram_ = program(shaders::kDepthVertex, shaders::kDepthFragment, error, true);
@@ -303,23 +310,100 @@ CameraView Renderer::cameraView(Engine& engine, float aspect) {
   return v;
 }
 
+void Renderer::setOptions(const GraphicsOptions& options, bool vsync) {
+  const GraphicsOptions o{options.quality, validRenderScale(options.renderScale) ? options.renderScale : 0};
+  governor_.setVsync(vsync);
+  if (o == options_) return;
+  // A new automatic run starts from the full size and finds its way down.
+  if (o.renderScale == 0 && options_.renderScale != 0) governor_.reset(1);
+  options_ = o;
+}
+
+// The scale of this frame's 3D view; the automatic one learns from the time since the last.
+float Renderer::frameScale() {
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (lastFrameStart_ >= 0) governor_.frame(now - lastFrameStart_);
+  lastFrameStart_ = now;
+  return options_.renderScale > 0 ? options_.renderScale : governor_.scale();
+}
+
+// Binds a colour and depth target of that size for the 3D view; false when the driver cannot.
+bool Renderer::bindViewTarget(int width, int height) {
+  if (!viewFbo_ || viewFboWidth_ != width || viewFboHeight_ != height) {
+    releaseViewTarget();
+    gl::GenTextures(1, &viewColour_);
+    gl::BindTexture(GL_TEXTURE_2D, viewColour_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::GenTextures(1, &viewDepth_);
+    gl::BindTexture(GL_TEXTURE_2D, viewDepth_);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl::GenFramebuffers(1, &viewFbo_);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, viewColour_, 0);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, viewDepth_, 0);
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      log::warn("render: no scaled 3D view on this driver; drawing at the full size");
+      releaseViewTarget();
+      viewFbo_ = 0;
+      viewFboWidth_ = -1;  // do not try again
+      return false;
+    }
+    viewFboWidth_ = width;
+    viewFboHeight_ = height;
+  }
+  gl::BindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
+  return true;
+}
+
+void Renderer::releaseViewTarget() {
+  if (!gl::DeleteFramebuffers) return;
+  if (viewFbo_) gl::DeleteFramebuffers(1, &viewFbo_);
+  if (viewColour_) gl::DeleteTextures(1, &viewColour_);
+  if (viewDepth_) gl::DeleteTextures(1, &viewDepth_);
+  viewFbo_ = viewColour_ = viewDepth_ = 0;
+  viewFboWidth_ = viewFboHeight_ = 0;
+}
+
 void Renderer::draw(Engine& engine) {
   ++frame_;
   stats_ = {};
-  gl::Viewport(0, 0, width_, height_);
   const RenderSettings& s = engine.module<RenderModule>() ? engine.module<RenderModule>()->settings() : RenderSettings{};
+  const CameraView cam = cameraView(engine, float(width_) / float(height_));
+  syncTerrain(engine);
+  const bool shadows = s.shadows && shadowFbo_ && s.lightIntensity > 0 && options_.quality != GraphicsQuality::low;
+  const glm::mat4 lightVP = lightViewProj(cam, s.lightDirection);
+  collectParts(engine, cam, lightVP, shadows);
+  collectVegetation(cam, lightVP, shadows);
+  if (shadows) drawShadowMap(cam, lightVP);
+
+  // The 3D view, at the full size or scaled down into its own target (the UI stays sharp).
+  const float scale = frameScale();
+  viewWidth_ = std::max(1, int(std::lround(float(width_) * scale)));
+  viewHeight_ = std::max(1, int(std::lround(float(height_) * scale)));
+  const bool scaled = (viewWidth_ != width_ || viewHeight_ != height_) && viewFboWidth_ >= 0 && bindViewTarget(viewWidth_, viewHeight_);
+  if (!scaled) {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    viewWidth_ = width_;
+    viewHeight_ = height_;
+  }
+  stats_.renderScale = float(viewWidth_) / float(width_);
+  gl::Viewport(0, 0, viewWidth_, viewHeight_);
   gl::ClearColor(s.horizon.r, s.horizon.g, s.horizon.b, 1);
   gl::DepthMask(GL_TRUE);
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const CameraView cam = cameraView(engine, float(width_) / float(height_));
-  syncTerrain(engine);
-  const bool shadows = s.shadows && shadowFbo_ && s.lightIntensity > 0;
-  const glm::mat4 lightVP = lightViewProj(cam, s.lightDirection);
-  collectParts(engine, cam.projection * cam.view, lightVP, shadows);
-  collectVegetation(cam, lightVP, shadows);
-  if (shadows) drawShadowMap(cam, lightVP);
   drawWorld(engine, cam, lightVP, shadows);
   drawWorldRenderers(engine, cam);
+  if (scaled) {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, viewFbo_);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::BlitFramebuffer(0, 0, viewWidth_, viewHeight_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+  gl::Viewport(0, 0, width_, height_);
   drawUi(engine);
   for (GpuMesh* g : partMeshes_) {
     g->view.clear();
@@ -351,28 +435,46 @@ void Renderer::evictUnused() {
 }
 
 // Every live part into its mesh's lists for the camera and for the light, then all of them
-// into one buffer: each mesh is then one instanced draw per pass.
-void Renderer::collectParts(Engine& engine, const glm::mat4& viewProj, const glm::mat4& lightVP, bool shadows) {
+// into one buffer: each mesh is then one instanced draw per pass. Far parts are drawn with
+// their low-detail mesh, and small far parts cast no shadow (a few texels, where the map's edge
+// thins shadows out anyway).
+void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows) {
+  const glm::mat4 viewProj = cam.projection * cam.view;
+  const float lowDetailFrom = options_.quality == GraphicsQuality::high ? 40.0f : options_.quality == GraphicsQuality::medium ? 30.0f : 20.0f;
+  const float castUpTo = std::min(lowDetailFrom, 36.0f);
   if (ModelModule* models = engine.module<ModelModule>()) {
     for (MeshPart* part : models->meshParts()) {
       if (!part->mesh.ptr) continue;
       const Mesh& mesh = *part->mesh.ptr;
       const glm::mat4 model = part->transform().localToWorld();
       const bool seen = !boxOutside(viewProj * model, mesh.boundsMin, mesh.boundsMax);
-      const bool casts = shadows && !boxOutside(lightVP * model, mesh.boundsMin, mesh.boundsMax);
+      const float distance = glm::length(vec3(model[3]) - cam.position);
+      // Big things (trees, rocks) keep their shadows as far as the map reaches.
+      const float size = glm::length(mesh.boundsMax - mesh.boundsMin) *
+                         std::max({glm::length(vec3(model[0])), glm::length(vec3(model[1])), glm::length(vec3(model[2]))});
+      const bool casts = shadows && distance < std::max(castUpTo, 25 * size) &&
+                         !boxOutside(lightVP * model, mesh.boundsMin, mesh.boundsMax);
       if (!seen) ++stats_.partsCulled;
       if (!seen && !casts) continue;
-      GpuMesh* g = meshFor(part->mesh.ptr);
+      const bool far = distance >= lowDetailFrom && mesh.lowDetail;
+      GpuMesh* g = far ? meshFor(mesh.lowDetail) : meshFor(part->mesh.ptr);
       if (!g) continue;
-      if (g->view.empty() && g->shadow.empty()) partMeshes_.push_back(g);
+      if (g->view.empty() && g->shadow.empty()) {
+        partMeshes_.push_back(g);
+        g->nearest = distance;
+      }
+      g->nearest = std::min(g->nearest, distance);
       const InstanceData d = instance(model, part->colour);
       if (seen) {
         g->view.push_back(d);
         ++stats_.partsDrawn;
+        if (far) ++stats_.lowDetailParts;
       }
       if (casts) g->shadow.push_back(d);
     }
   }
+  // Near meshes first: what they hide of the farther ones fails the depth test before shading.
+  std::sort(partMeshes_.begin(), partMeshes_.end(), [](const GpuMesh* a, const GpuMesh* b) { return a->nearest < b->nearest; });
   frameInstances_.clear();
   for (GpuMesh* g : partMeshes_) {
     g->viewAt = frameInstances_.size();
@@ -392,10 +494,24 @@ void Renderer::collectParts(Engine& engine, const glm::mat4& viewProj, const glm
   }
 }
 
-void Renderer::drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool cameraPass) {
+// Runs of plants; in the camera's pass `shadowed` draws those in the shadow map's square, the
+// plain program the rest. The light's pass has one program (0: keep it).
+void Renderer::drawRuns(const std::vector<PlantRun>& runs, unsigned shadowed, bool cameraPass) {
+  unsigned program = 0;
+  int fadeUniform = -1;
   vec2 fade{0, 0};
-  gl::Uniform2f(fadeUniform, 0, 0);
+  auto use = [&](unsigned p) {
+    if (cameraPass && p != program) {
+      gl::UseProgram(program = p);
+      fadeUniform = glUniform(p, "uFade");
+      fade = vec2(-1);
+    } else if (!cameraPass && fadeUniform < 0) {
+      fadeUniform = glUniform(depthProgram_, "uFade");
+      fade = vec2(-1);
+    }
+  };
   for (const PlantRun& r : runs) {
+    use(r.shadowed ? shadowed : litPrograms_[0]);
     if (r.fade != fade) {
       fade = r.fade;
       gl::Uniform2f(fadeUniform, fade.x, fade.y);
@@ -406,7 +522,14 @@ void Renderer::drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool
     ++stats_.drawCalls;
     (cameraPass ? stats_.triangles : stats_.shadowTriangles) += std::size_t(r.mesh->count / 3) * std::size_t(r.count);
   }
-  gl::Uniform2f(fadeUniform, 0, 0);
+  // Later draws expect no fade.
+  if (!cameraPass && fadeUniform >= 0) gl::Uniform2f(fadeUniform, 0, 0);
+  if (cameraPass && program) {
+    for (unsigned p : litPrograms_) {
+      gl::UseProgram(p);
+      gl::Uniform2f(glUniform(p, "uFade"), 0, 0);
+    }
+  }
 }
 
 // The lowest row of pixels (counted from the bottom) where the sky can show. A ray from a camera
@@ -442,12 +565,12 @@ int Renderer::skyFloor(const CameraView& cam) const {
     }
   }
   if (lowest <= -1) return 0;
-  return std::min(height_, int(std::floor((lowest + 1) * 0.5f * float(height_))));
+  return std::min(viewHeight_, int(std::floor((lowest + 1) * 0.5f * float(viewHeight_))));
 }
 
 void Renderer::drawSky(Engine& engine, const CameraView& cam) {
   const int floor = skyFloor(cam);
-  if (floor >= height_) return;  // all ground
+  if (floor >= viewHeight_) return;  // all ground
   RenderModule* rm = engine.module<RenderModule>();
   const RenderSettings s = rm ? rm->settings() : RenderSettings{};
   // Behind everything drawn so far: the depth test leaves it only the uncovered pixels.
@@ -467,7 +590,7 @@ void Renderer::drawSky(Engine& engine, const CameraView& cam) {
   gl::Uniform3f(glUniform(skyProgram_, "uSunColour"), sc.x, sc.y, sc.z);
   gl::BindVertexArray(skyVao_);
   gl::Enable(GL_SCISSOR_TEST);
-  gl::Scissor(0, floor, width_, height_ - floor);
+  gl::Scissor(0, floor, viewWidth_, viewHeight_ - floor);
   gl::DrawArrays(GL_TRIANGLES, 0, 3);
   gl::Disable(GL_SCISSOR_TEST);
   gl::DepthMask(GL_TRUE);
@@ -504,27 +627,32 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   // mirror turns outward faces clockwise on screen.
   gl::FrontFace(GL_CW);
   gl::CullFace(GL_BACK);
-  gl::UseProgram(meshProgram_);
   const glm::mat4 viewProj = cam.projection * cam.view;
-  gl::UniformMatrix4fv(glUniform(meshProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
   const vec3 toLight = -glm::normalize(s.lightDirection);
   const vec3 lc = rgb(s.lightColour) * s.lightIntensity;
   const vec3 amb = glm::mix(rgb(s.horizon), vec3(1), 0.5f) * s.ambient;
-  gl::Uniform3f(glUniform(meshProgram_, "uLightDir"), toLight.x, toLight.y, toLight.z);
-  gl::Uniform3f(glUniform(meshProgram_, "uLightColour"), lc.x, lc.y, lc.z);
-  gl::Uniform3f(glUniform(meshProgram_, "uAmbient"), amb.x, amb.y, amb.z);
-  gl::Uniform3f(glUniform(meshProgram_, "uCameraPos"), cam.position.x, cam.position.y, cam.position.z);
-  gl::Uniform1i(glUniform(meshProgram_, "uFogMode"), int(s.fog.mode));
-  gl::Uniform3f(glUniform(meshProgram_, "uFogColour"), s.fog.colour.r, s.fog.colour.g, s.fog.colour.b);
-  gl::Uniform3f(glUniform(meshProgram_, "uFogParams"), s.fog.start, s.fog.end, s.fog.density);
-  gl::UniformMatrix4fv(glUniform(meshProgram_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
-  gl::Uniform1i(glUniform(meshProgram_, "uShadows"), shadows ? 1 : 0);
-  gl::Uniform1i(glUniform(meshProgram_, "uShadowMap"), 1);
+  // What lies in the shadow map's square gets the quality's shadow test; the rest none.
+  const unsigned shadowed = !shadows ? litPrograms_[0] : options_.quality == GraphicsQuality::high ? litPrograms_[2] : litPrograms_[1];
+  for (unsigned p : litPrograms_) {
+    gl::UseProgram(p);
+    gl::UniformMatrix4fv(glUniform(p, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
+    gl::Uniform3f(glUniform(p, "uLightDir"), toLight.x, toLight.y, toLight.z);
+    gl::Uniform3f(glUniform(p, "uLightColour"), lc.x, lc.y, lc.z);
+    gl::Uniform3f(glUniform(p, "uAmbient"), amb.x, amb.y, amb.z);
+    gl::Uniform3f(glUniform(p, "uCameraPos"), cam.position.x, cam.position.y, cam.position.z);
+    gl::Uniform1i(glUniform(p, "uFogMode"), int(s.fog.mode));
+    gl::Uniform3f(glUniform(p, "uFogColour"), s.fog.colour.r, s.fog.colour.g, s.fog.colour.b);
+    gl::Uniform3f(glUniform(p, "uFogParams"), s.fog.start, s.fog.end, s.fog.density);
+    gl::UniformMatrix4fv(glUniform(p, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
+    gl::Uniform1f(glUniform(p, "uShadowOffset"), kShadowNormalOffset);
+    gl::Uniform1f(glUniform(p, "uShadowTexel"), 1.0f / float(kShadowSize));
+    gl::Uniform1f(glUniform(p, "uShadowBias"), kShadowBias);
+    gl::Uniform1i(glUniform(p, "uShadowMap"), 1);
+    gl::Uniform2f(glUniform(p, "uFade"), 0, 0);
+  }
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, shadowMap_);
   gl::ActiveTexture(GL_TEXTURE0);
-  const int uFade = glUniform(meshProgram_, "uFade");
-  gl::Uniform2f(uFade, 0, 0);
 
   auto drawSingle = [&](const GpuMesh& m, const glm::mat4& model, Color tint) {
     gl::BindVertexArray(m.vao);
@@ -540,10 +668,11 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   if (terrainMesh_.vao && terrain_) {
     // Block by block; neighbours in view share a call.
     const glm::mat4 model = terrain_->transform().localToWorld();
-    const glm::mat4 clip = viewProj * model;
+    const glm::mat4 clip = viewProj * model, lightClip = lightVP * model;
     gl::BindVertexArray(terrainMesh_.vao);
     setSingleInstance(model, Color{});
     int first = 0, count = 0;
+    unsigned program = 0;
     auto flush = [&] {
       if (!count) return;
       gl::DrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<void*>(std::size_t(first) * sizeof(uint32_t)));
@@ -553,7 +682,9 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
     };
     for (const TerrainBlock& b : terrainBlocks_) {
       if (boxOutside(clip, b.min, b.max)) continue;
-      if (count && first + count != b.first) flush();
+      const unsigned wanted = shadows && !boxOutside(lightClip, b.min, b.max) ? shadowed : litPrograms_[0];
+      if (count && (first + count != b.first || wanted != program)) flush();
+      if (wanted != program) gl::UseProgram(program = wanted);
       if (!count) first = b.first;
       count += b.count;
     }
@@ -563,7 +694,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   drawSky(engine, cam);
   gl::Flush();
 
-  gl::UseProgram(meshProgram_);
+  gl::UseProgram(shadowed);
   gl::Enable(GL_CULL_FACE);
   for (const GpuMesh* g : partMeshes_) {
     if (g->view.empty()) continue;
@@ -573,7 +704,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
     ++stats_.drawCalls;
     stats_.triangles += std::size_t(g->count / 3) * g->view.size();
   }
-  drawRuns(plantRuns_, uFade, true);
+  drawRuns(plantRuns_, shadowed, true);
   gl::Disable(GL_CULL_FACE);
 
   // Water last, blended over what lies under it, without hiding it from later water.
@@ -585,7 +716,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
       b.finish();
       waterMesh_ = upload(quad, false);
     }
-    gl::UseProgram(meshProgram_);
+    gl::UseProgram(shadowed);
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);

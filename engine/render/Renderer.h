@@ -14,7 +14,9 @@
 
 #include "engine/core/Object.h"
 #include "engine/model/Mesh.h"
+#include "engine/platform/GraphicsOptions.h"
 #include "engine/render/GlFunctions.h"
+#include "engine/render/RenderScale.h"
 #include "engine/view/RenderModule.h"
 #include "engine/render/TerrainMesh.h"
 #include "engine/render/UiText.h"
@@ -34,6 +36,8 @@ struct RenderStats {
   int drawCalls = 0;                      // world draws of both passes
   std::size_t triangles = 0;              // the camera's pass
   std::size_t shadowTriangles = 0;        // the light's pass
+  int lowDetailParts = 0;                 // parts drawn with their far mesh
+  float renderScale = 1;                  // of the 3D view, per side
 };
 
 struct CameraView {
@@ -54,6 +58,10 @@ class Renderer : public FrameDrawer {
   void setViewport(int width, int height);
   int width() const { return width_; }
   int height() const { return height_; }
+  // Quality and the 3D view's scale (0: automatic). `vsync`: frames wait for the display, so
+  // the automatic scale cannot see headroom from frame times alone. Fixed scale 1 until set.
+  void setOptions(const GraphicsOptions& options, bool vsync);
+  const GraphicsOptions& options() const { return options_; }
 
   void draw(Engine& engine) override;
   const RenderStats& stats() const { return stats_; }
@@ -78,6 +86,7 @@ class Renderer : public FrameDrawer {
     // This frame's instances of the mesh, for the camera and for the light.
     std::vector<InstanceData> view, shadow;
     std::size_t viewAt = 0, shadowAt = 0;  // where they start in the frame's instance buffer
+    float nearest = 0;                     // this frame's nearest instance from the camera
   };
   // A stretch of one vegetation's instances drawn with one mesh.
   struct PlantRun {
@@ -85,6 +94,7 @@ class Renderer : public FrameDrawer {
     unsigned buffer;
     int first, count;
     vec2 fade;
+    bool shadowed = false;  // in the shadow map's square
   };
   struct GpuVegetation {
     Ref<Vegetation> owner;
@@ -97,7 +107,8 @@ class Renderer : public FrameDrawer {
     uint64_t lastUsed = 0;
   };
 
-  unsigned program(const char* vertex, const char* fragment, std::string& error, bool instanced = false) const;
+  unsigned program(const char* vertex, const char* fragment, std::string& error, bool instanced = false,
+                   const char* defines = "") const;
   GpuMesh upload(const Mesh& mesh, bool instanced) const;
   void release(GpuMesh& m) const;
   GpuMesh* meshFor(const std::shared_ptr<const Mesh>& mesh);
@@ -107,15 +118,18 @@ class Renderer : public FrameDrawer {
   void setSingleInstance(const glm::mat4& model, Color tint) const;
   void drawSky(Engine& engine, const CameraView& cam);
   int skyFloor(const CameraView& cam) const;
-  void collectParts(Engine& engine, const glm::mat4& viewProj, const glm::mat4& lightViewProj, bool shadows);
+  void collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightViewProj, bool shadows);
   void collectVegetation(const CameraView& cam, const glm::mat4& lightViewProj, bool shadows);
   GpuVegetation* vegetationFor(Vegetation& v);
   void drawWorld(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows);
-  void drawRuns(const std::vector<PlantRun>& runs, int fadeUniform, bool cameraPass);
+  void drawRuns(const std::vector<PlantRun>& runs, unsigned shadowed, bool cameraPass);
   bool initShadows();
   glm::mat4 lightViewProj(const CameraView& cam, vec3 lightDirection) const;
   void drawShadowMap(const CameraView& cam, const glm::mat4& lightViewProj);
   void drawUi(Engine& engine);
+  float frameScale();
+  bool bindViewTarget(int width, int height);
+  void releaseViewTarget();
   void drawWorldRenderers(Engine& engine, const CameraView& cam);
   void syncTerrain(Engine& engine);
   void evictUnused();
@@ -123,9 +137,20 @@ class Renderer : public FrameDrawer {
   void uiBatch(unsigned texture, int mode);
 
   bool gles_ = false;
-  int width_ = 1, height_ = 1;
-  unsigned meshProgram_ = 0, skyProgram_ = 0, uiProgram_ = 0, quadProgram_ = 0, depthProgram_ = 0;
+  int width_ = 1, height_ = 1;          // the screen
+  int viewWidth_ = 1, viewHeight_ = 1;  // the 3D view: the screen, or smaller when scaled
+  GraphicsOptions options_{GraphicsQuality::high, 1};
+  RenderScaleGovernor governor_;
+  double lastFrameStart_ = -1;  // seconds on a steady clock
+  // The scaled 3D view: colour and depth textures, blitted onto the screen before the UI.
+  unsigned viewFbo_ = 0, viewColour_ = 0, viewDepth_ = 0;
+  int viewFboWidth_ = 0, viewFboHeight_ = 0;
+  // The lit world programs by shadow test: none, one filtered tap, four (see Shaders.h).
+  unsigned litPrograms_[3] = {0, 0, 0};
+  unsigned skyProgram_ = 0, uiProgram_ = 0, quadProgram_ = 0, depthProgram_ = 0;
   static constexpr int kShadowSize = 1024;
+  static constexpr float kShadowNormalOffset = 0.05f;  // metres, under one texel (6 cm)
+  static constexpr float kShadowBias = 0.0002f;        // of the light's 200 m depth: 4 cm
   unsigned shadowFbo_ = 0, shadowMap_ = 0;  // zero: no shadows on this driver
   unsigned skyVao_ = 0, skyVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, atlas_ = 0;
   std::unordered_map<const void*, GpuMesh> meshes_;  // by part mesh or by merged model

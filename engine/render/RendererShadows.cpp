@@ -40,7 +40,7 @@ bool Renderer::initShadows() {
 // kRadius * 1.6 ahead of it on the level, where a player looks. Beyond it nothing casts, which
 // keeps the map's texels small (2 * kRadius / kShadowSize, about 6 cm) and far casters free.
 glm::mat4 Renderer::lightViewProj(const CameraView& cam, vec3 lightDirection) const {
-  constexpr float kRadius = 32, kAhead = 0.6f * kRadius, kDepth = 400;
+  constexpr float kRadius = 32, kAhead = 0.6f * kRadius, kDepth = 200;
   const glm::mat4 camToWorld = glm::inverse(cam.view);
   vec3 forward = -vec3(camToWorld[2]);  // GL eye space looks along -Z
   forward.y = 0;
@@ -77,8 +77,7 @@ void Renderer::drawShadowMap(const CameraView& cam, const glm::mat4& lightVP) {
   gl::UniformMatrix4fv(glUniform(depthProgram_, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
   // Fading plants shrink in their shadows too, by their distance from the camera.
   gl::Uniform3f(glUniform(depthProgram_, "uCameraPos"), cam.position.x, cam.position.y, cam.position.z);
-  const int uFade = glUniform(depthProgram_, "uFade");
-  gl::Uniform2f(uFade, 0, 0);
+  gl::Uniform2f(glUniform(depthProgram_, "uFade"), 0, 0);
   for (const GpuMesh* g : partMeshes_) {
     if (g->shadow.empty()) continue;
     gl::BindVertexArray(g->vao);
@@ -87,12 +86,11 @@ void Renderer::drawShadowMap(const CameraView& cam, const glm::mat4& lightVP) {
     ++stats_.drawCalls;
     stats_.shadowTriangles += std::size_t(g->count / 3) * g->shadow.size();
   }
-  drawRuns(plantShadowRuns_, uFade, false);
+  drawRuns(plantShadowRuns_, 0, false);
   gl::Disable(GL_CULL_FACE);
   gl::CullFace(GL_BACK);
   gl::Disable(GL_POLYGON_OFFSET_FILL);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-  gl::Viewport(0, 0, width_, height_);
 }
 
 }  // namespace eng

@@ -67,7 +67,8 @@ void Renderer::collectVegetation(const CameraView& cam, const glm::mat4& lightVP
   auto add = [](std::vector<PlantRun>& runs, const PlantRun& r) {
     if (!runs.empty()) {
       PlantRun& last = runs.back();
-      if (last.mesh == r.mesh && last.buffer == r.buffer && last.fade == r.fade && last.first + last.count == r.first) {
+      if (last.mesh == r.mesh && last.buffer == r.buffer && last.fade == r.fade && last.shadowed == r.shadowed &&
+          last.first + last.count == r.first) {
         last.count += r.count;
         return;
       }
@@ -82,7 +83,9 @@ void Renderer::collectVegetation(const CameraView& cam, const glm::mat4& lightVP
     const float reach = v->drawDistance > 0 ? v->drawDistance : kNoLimit;
     // Plants shrink away over the last quarter of their distance, so none pops out.
     const vec2 fade = v->drawDistance > 0 ? vec2(v->drawDistance * 0.75f, v->drawDistance) : vec2(0);
-    const float farFrom = v->farDistance > 0 && g->farMesh ? v->farDistance : kNoLimit;
+    // Lower qualities switch to the far models sooner.
+    const float farShare = options_.quality == GraphicsQuality::high ? 1.0f : options_.quality == GraphicsQuality::medium ? 0.75f : 0.5f;
+    const float farFrom = v->farDistance > 0 && g->farMesh ? v->farDistance * farShare : kNoLimit;
     const bool casts = shadows && v->castShadows;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
       const vec3 lo = g->boxes[2 * c], hi = g->boxes[2 * c + 1];
@@ -93,13 +96,13 @@ void Renderer::collectVegetation(const CameraView& cam, const glm::mat4& lightVP
       if (!inView && !inLight) continue;
       // The far model by the chunk's middle, so a chunk straddling the line is split fairly.
       const bool far = glm::length((chunks[c].min + chunks[c].max) * 0.5f - cam.position) >= farFrom;
-      const PlantRun run{far ? g->farMesh : g->nearMesh, g->buffer, chunks[c].first, chunks[c].count, fade};
+      const PlantRun run{far ? g->farMesh : g->nearMesh, g->buffer, chunks[c].first, chunks[c].count, fade, inLight};
       if (inView) {
         add(plantRuns_, run);
         stats_.plantsDrawn += chunks[c].count;
       }
       // A far model's shadow looks the same as the near one's, at a fraction of the vertices.
-      if (inLight) add(plantShadowRuns_, {g->farMesh ? g->farMesh : g->nearMesh, g->buffer, run.first, run.count, fade});
+      if (inLight) add(plantShadowRuns_, {g->farMesh ? g->farMesh : g->nearMesh, g->buffer, run.first, run.count, fade, true});
     }
   }
 }

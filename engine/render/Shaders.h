@@ -39,6 +39,7 @@ uniform vec3 uLightColour;  // colour x intensity
 uniform vec3 uAmbient;
 uniform int uFogMode;
 uniform vec3 uFogParams;    // start, end, density
+uniform float uShadowOffset;  // metres along the normal the shadow test is made from
 flat out vec3 vAmbient;
 flat out vec3 vSun;
 flat out float vAlpha;
@@ -58,32 +59,46 @@ void main() {
   vFog = 0.0;
   if (uFogMode == 1) vFog = clamp((d - uFogParams.x) / (uFogParams.y - uFogParams.x), 0.0, 1.0);
   if (uFogMode == 2) vFog = 1.0 - exp(-uFogParams.z * d);
-  // The light's projection is orthographic: no divide, so this interpolates exactly.
-  vLight = (uLightViewProj * vec4(world, 1.0)).xyz * 0.5 + 0.5;
+  // The light's projection is orthographic: no divide, so this interpolates exactly. Testing
+  // from a little off the surface keeps sloped faces from shadowing themselves in stripes,
+  // without a depth bias large enough to lift shadows off their casters.
+  vLight = (uLightViewProj * vec4(world + n * uShadowOffset, 1.0)).xyz * 0.5 + 0.5;
   gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
 
+// SHADOW_TAPS (defined before this) picks the shadow test: 0 none (beyond the shadow map, or low
+// quality), 1 one filtered tap (the sampler compares the four nearest texels), 4 four filtered
+// taps half a texel apart (a 3 x 3 texel filter: soft edges without stair steps). No branch:
+// llvmpipe would pay for both sides on every pixel; outside the map the edge fade is 1.
 inline constexpr const char* kMeshFragment = R"(
 flat in vec3 vAmbient;
 flat in vec3 vSun;
 flat in float vAlpha;
 in float vFog;
 in vec3 vLight;
-uniform int uShadows;
-uniform highp sampler2DShadow uShadowMap;
 uniform vec3 uFogColour;
+#if SHADOW_TAPS > 0
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowTexel;  // one texel of the map, in its coordinates
+uniform float uShadowBias;   // in the map's depth units
+#endif
 out vec4 fragColour;
 void main() {
   vec3 sun = vSun;
-  vec3 p = vLight;
-  if (uShadows == 1 && sun != vec3(0.0) && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
-    // One filtered tap (the sampler compares the four nearest texels); four cost llvmpipe
-    // milliseconds a frame. Shadows thin out towards the map's edge instead of ending at a line.
-    float lit = texture(uShadowMap, vec3(p.xy, p.z - 0.0008));
-    vec2 edge = abs(p.xy - 0.5) * 2.0;
-    sun *= mix(lit, 1.0, clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0));
-  }
+#if SHADOW_TAPS > 0
+  vec3 p = vec3(vLight.xy, vLight.z - uShadowBias);
+#if SHADOW_TAPS == 4
+  float h = 0.5 * uShadowTexel;
+  float lit = 0.25 * (texture(uShadowMap, vec3(p.x - h, p.y - h, p.z)) + texture(uShadowMap, vec3(p.x + h, p.y - h, p.z)) +
+                      texture(uShadowMap, vec3(p.x - h, p.y + h, p.z)) + texture(uShadowMap, vec3(p.x + h, p.y + h, p.z)));
+#else
+  float lit = texture(uShadowMap, p);
+#endif
+  // Shadows thin out towards the map's edge instead of ending at a line.
+  vec2 edge = abs(vLight.xy - 0.5) * 2.0;
+  sun *= mix(lit, 1.0, clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0));
+#endif
   fragColour = vec4(mix(vAmbient + sun, uFogColour, vFog), vAlpha);
 }
 )";

@@ -53,6 +53,9 @@ TEST(SettingsBridge, EachChangeIsAppliedAndWrittenAtOnce) {
       {"full screen", [](auto& p) { p.setFullscreen(true); }, [](const auto& s) { return s.fullscreen; }},
       {"vsync", [](auto& p) { p.setVsync(false); }, [](const auto& s) { return !s.vsync; }},
       {"window size", [](auto& p) { p.setResolution(800, 600); }, [](const auto& s) { return s.width == 800 && s.height == 600; }},
+      {"graphics quality", [](auto& p) { p.setGraphicsQuality(eng::GraphicsQuality::medium); },
+       [](const auto& s) { return s.graphics.quality == eng::GraphicsQuality::medium; }},
+      {"render scale", [](auto& p) { p.setRenderScale(0.6f); }, [](const auto& s) { return s.graphics.renderScale == 0.6f; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -66,6 +66,11 @@ TEST(Settings, BadValuesFallBackOneByOne) {
       // Once read as -1 (always fail), while 2^40 was refused.
       {"ads", "{\"failedLoads\": 18446744073709551615}", "18446744073709551615", [](auto& s) { return s.adsFailedLoads == 0; }},
       {"ads", "\"none\"", "\"none\"", [](auto& s) { return s.adsProvider == "house"; }},
+      {"graphicsQuality", "\"ultra\"", "\"ultra\"", [](auto& s) { return s.graphics.quality == eng::GraphicsQuality::high; }},
+      {"graphicsQuality", "2", "2", [](auto& s) { return s.graphics.quality == eng::GraphicsQuality::high; }},
+      {"renderScale", "0.2", "0.2", [](auto& s) { return s.graphics.renderScale == 0; }},
+      {"renderScale", "0", "0", [](auto& s) { return s.graphics.renderScale == 0; }},
+      {"renderScale", "\"half\"", "\"half\"", [](auto& s) { return s.graphics.renderScale == 0; }},
   };
   for (const auto& c : cases) {
     test::TempDir dir;
@@ -133,9 +138,21 @@ TEST(Settings, SavedValuesReadBackTheSame) {
   s.bindings.buttons["Jump"] = {{"J", "Keypad 0"}, {"x2"}, {"leftshoulder"}};
   s.bindings.buttons["Dive"] = {{"C"}, {}, {}};
   s.bindings.axes["Vertical"].gamepadAxis = "";
+  s.graphics = {eng::GraphicsQuality::low, 0.65f};
   ASSERT_TRUE(s.save(dir.path() / "settings.json"));
+  EXPECT_NE(slurp(dir.path() / "settings.json").find("\"graphicsQuality\": \"low\""), std::string::npos);
   EXPECT_NE(slurp(dir.path() / "settings.json").find("0.8,"), std::string::npos);
   EXPECT_EQ(eng::Settings::load(dir.path() / "settings.json"), s);
+}
+
+TEST(Settings, TheRenderScaleIsAutomaticUnlessFixed) {
+  EXPECT_EQ(eng::Settings{}.graphics, (eng::GraphicsOptions{eng::GraphicsQuality::high, 0}));
+  test::TempDir dir;
+  ASSERT_TRUE(eng::Settings{}.save(dir.path() / "settings.json"));
+  EXPECT_NE(slurp(dir.path() / "settings.json").find("\"renderScale\": \"auto\""), std::string::npos);
+  dir.write("settings.json", R"({"graphicsQuality": "medium", "renderScale": 0.5})");
+  const eng::Settings s = eng::Settings::load(dir.path() / "settings.json");
+  EXPECT_EQ(s.graphics, (eng::GraphicsOptions{eng::GraphicsQuality::medium, 0.5f}));
 }
 
 TEST(Settings, BindingsInTheFileOverrideOnlyWhatTheyName) {

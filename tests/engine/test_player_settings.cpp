@@ -28,6 +28,12 @@ TEST(PlayerSettings, ChangesAreAnnouncedOnceAndKeptInRange) {
        [](const auto& v) { return v.width == 1280; }},
       {"a window size", [](auto& p) { p.setResolution(2560, 1440); }, 1,
        [](const auto& v) { return v.width == 2560 && v.height == 1440; }},
+      {"a graphics quality", [](auto& p) { p.setGraphicsQuality(eng::GraphicsQuality::low); }, 1,
+       [](const auto& v) { return v.graphics.quality == eng::GraphicsQuality::low; }},
+      {"a fixed render scale, then automatic", [](auto& p) { p.setRenderScale(0.75f); p.setRenderScale(0); }, 2,
+       [](const auto& v) { return v.graphics.renderScale == 0; }},
+      {"a render scale out of range is refused", [](auto& p) { p.setRenderScale(0.2f); p.setRenderScale(1.5f); p.setRenderScale(std::nanf("")); }, 0,
+       [](const auto& v) { return v.graphics.renderScale == 0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -261,6 +261,33 @@ TEST(ContentModels, EveryFileLoadsWithinBudget) {
   }
 }
 
+// Far animals are drawn with their parts' low-detail meshes: sound meshes, clearly cheaper, the
+// same box (both levels are culled alike), and together a good cut for each animal.
+TEST(ContentModels, LowDetailMeshesAreSoundAndCheaper) {
+  eng::ModelLibrary lib(contentModels());
+  for (const char* name : {"zebra", "lion", "wolf", "boar", "crocodile"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    auto m = lib.get(name, error);
+    ASSERT_TRUE(m) << error;
+    int full = 0, far = 0;
+    for (const eng::ModelPart& p : m->parts) {
+      if (!p.mesh) continue;
+      SCOPED_TRACE(p.name);
+      full += int(p.mesh->triangleCount());
+      const eng::Mesh* low = p.mesh->lowDetail.get();
+      far += int((low ? low : p.mesh.get())->triangleCount());
+      if (!low) continue;
+      EXPECT_EQ(test::meshProblems(*low), "");
+      EXPECT_LE(low->triangleCount() * 4, p.mesh->triangleCount() * 3);
+      EXPECT_EQ(low->boundsMin, p.mesh->boundsMin);
+      EXPECT_EQ(low->boundsMax, p.mesh->boundsMax);
+      EXPECT_FALSE(low->lowDetail);
+    }
+    EXPECT_LT(far * 10, full * 8) << far << " of " << full << " triangles";
+  }
+}
+
 TEST(ContentModels, TriangleReport) {
   // The table in docs/models.md: run with --gtest_filter=ContentModels.TriangleReport.
   eng::ModelLibrary lib(contentModels());

@@ -99,7 +99,7 @@ crashtest: build
 	cmake --build $(BUILD) -j $(JOBS) --target tidemaw_crashtest
 	$(BUILD)/tidemaw_crashtest --binary $(BUILD)/tidemaw --trials $(CRASH_TRIALS) --seed 1
 
-# Soak: hours of game time headless under ASan + UBSan with the bot playing (tools/soak.py).
+# Soak: hours of game time headless under ASan + UBSan with the bot playing (tools/soak/main.cpp).
 SOAK_HOURS ?= 2
 soak: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIDEMAW_SANITIZE=ON $(CMAKE_FLAGS)

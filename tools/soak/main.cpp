@@ -519,7 +519,8 @@ int main(int argc, char** argv) {
       }
     }
     if (unexpected[std::string(line.substr(0, 300))]++ == 0)
-      std::printf("soak: unexpected %s line: %s\n", eng::log::levelName(level), std::string(line.substr(0, 300)).c_str());
+      std::printf("soak: unexpected %s line at frame %lld: %s\n", eng::log::levelName(level), (long long)eng::Time::frameCount(),
+                  std::string(line.substr(0, 300)).c_str());
   });
 
   StaticData::ResetRunState();

@@ -54,14 +54,15 @@ struct GroundSweep : btCollisionWorld::ClosestConvexResultCallback {
 struct Surface {
   TerrainSamples samples;
   vec3 origin, extent, centre;
-  quat toLocal;
+  quat toWorld, toLocal;
   explicit Surface(const TerrainCollider& t) : samples(t.samples()) {
     const Transform& tr = t.transform();
     const vec3 scale = glm::abs(tr.lossyScale());
     origin = tr.position();
     extent = t.size * scale;
     centre = t.center * scale;
-    toLocal = glm::inverse(tr.rotation());
+    toWorld = tr.rotation();
+    toLocal = glm::inverse(toWorld);
   }
   // False off the terrain's extent.
   bool heightAt(vec3 p, float& h) const {
@@ -69,7 +70,7 @@ struct Surface {
     if (!(local.x >= 0 && local.x <= extent.x && local.z >= 0 && local.z <= extent.z)) return false;
     const float u = extent.x > 0 ? local.x / extent.x * float(samples.columns - 1) : 0;
     const float v = extent.z > 0 ? local.z / extent.z * float(samples.rows - 1) : 0;
-    h = (origin + glm::inverse(toLocal) * (vec3(local.x, samples.sample(u, v) * extent.y, local.z) + centre)).y;
+    h = (origin + toWorld * (vec3(local.x, samples.sample(u, v) * extent.y, local.z) + centre)).y;
     return true;
   }
 };
@@ -125,7 +126,7 @@ float World::groundOffset(const BodySlot& b, float rise, float drop) const {
     const int layer = t.slot_ ? t.slot_->layer : 0;
     return (groupOf(layer) & maskOf(b.layer)) && (groupOf(b.layer) & maskOf(layer));
   };
-  auto sweep = [&](const btCollisionShape* part, const btTransform& pose) {
+  auto meetPart = [&](const btCollisionShape* part, const btTransform& pose) {
     if (!part->isConvex()) return;
     const int type = part->getShapeType();
     const bool round = type == CAPSULE_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE;
@@ -153,9 +154,9 @@ float World::groundOffset(const BodySlot& b, float rise, float drop) const {
   };
   if (shape->isCompound()) {
     auto* compound = static_cast<const btCompoundShape*>(shape);
-    for (int i = 0; i < compound->getNumChildShapes(); ++i) sweep(compound->getChildShape(i), at * compound->getChildTransform(i));
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) meetPart(compound->getChildShape(i), at * compound->getChildTransform(i));
   } else {
-    sweep(shape, at);
+    meetPart(shape, at);
   }
   return best;
 }

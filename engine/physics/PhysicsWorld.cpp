@@ -699,6 +699,14 @@ void World::bringBack(BodySlot& b) {
   bt_->world.addRigidBody(&body, int(groupOf(b.layer)), int(maskOf(b.layer)));
   body.activate(true);
   b.far = false;
+  // Far, it stood on the terrain by its origin: a long body facing up a bank comes back with
+  // its uphill end in the ground.
+  if (!b.kinematic && liftOutOfGround(b)) {
+    b.pos = gl(body.getWorldTransform().getOrigin());
+    Transform& t = b.rb->transform();
+    t.setPosition(b.pos);
+    b.version = t.worldVersion();
+  }
   // What changed in its colliders while it was far is built at the next flush.
   for (ColliderSlot* part : b.parts) checkCollider(*part);
   b.vel = b.angVel = vec3(std::numeric_limits<float>::quiet_NaN());  // syncBodyIn sets them again

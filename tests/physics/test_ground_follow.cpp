@@ -10,7 +10,9 @@
 
 #include "engine/core/Describe.h"
 #include "engine/core/Time.h"
+#include "engine/core/Log.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/PhysicsFocus.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/TerrainCollider.h"
 #include "tests/physics/PhysicsLab.h"
@@ -162,6 +164,31 @@ TEST(GroundFollow, ABodyMadeOnASlopeStartsOnIt) {
   b.lab.steps(1);
   EXPECT_GT(gap(w, *b.ground), -0.02f);
   EXPECT_LT(gap(w, *b.ground), 0.05f);
+}
+
+// Far from every focus a body stands on the terrain by its origin; brought back near, a long
+// one facing up the bank had its uphill end in the ground (the soak met a snake lifted by the
+// net).
+TEST(GroundFollow, ABodyBroughtBackFromFarOnASlopeComesBackOnIt) {
+  Bank b;
+  ASSERT_NE(b.ground, nullptr);
+  eng::GameObject* eye = b.lab.make("Eye", {-40, 2, 2});
+  b.lab.add<eng::PhysicsFocus>(eye)->radius = 10;
+  Walker w = make(b.lab, {12.5f, 2.5f, 2});
+  w.rb->simplifyFar = true;
+  b.lab.steps(60);
+  ASSERT_TRUE(w.rb->isSimplified());
+  std::vector<std::string> lines;
+  eng::log::Sink old = eng::log::setSink([&](eng::LogLevel, std::string_view l) { lines.emplace_back(l); });
+  eye->transform().setPosition({8, 2, 2});
+  b.lab.steps(1);
+  const float back = gap(w, *b.ground);
+  b.lab.steps(30);
+  eng::log::setSink(old);
+  EXPECT_FALSE(w.rb->isSimplified());
+  EXPECT_GT(back, -0.02f) << "came back dug into the bank";
+  EXPECT_GT(gap(w, *b.ground), -0.02f);
+  EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 }  // namespace

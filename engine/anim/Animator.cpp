@@ -48,6 +48,10 @@ Animator::~Animator() = default;
 
 // ---- life ---------------------------------------------------------------------------------------
 
+void Animator::prepare() {
+  if (controller.ptr && controller.ptr != ctl_) build();
+}
+
 void Animator::onEnable() {
   if (AnimationModule* m = moduleOf()) m->add(this);
 }
@@ -77,6 +81,15 @@ void Animator::build() {
   stale_ = true;
   if (!ctl_) return;
   for (const AnimatorParameter& p : ctl_->parameters) params_.push_back({p.f, p.i, p.b});
+  // Room for every track's binding: a restart (each time a pooled object comes back) binds
+  // again into these lists without allocating.
+  std::size_t tracks = 0;
+  clipTargets_.resize(ctl_->clips.size());
+  for (std::size_t c = 0; c < ctl_->clips.size(); ++c) {
+    tracks += ctl_->clips[c].tracks.size();
+    clipTargets_[c].reserve(ctl_->clips[c].tracks.size());
+  }
+  targets_.reserve(tracks);
   layers_.resize(ctl_->layers.size());
   for (std::size_t l = 0; l < layers_.size(); ++l) {
     const AnimatorLayer& layer = ctl_->layers[l];

@@ -73,6 +73,9 @@ class Animator : public Component {
   // animation event does; returns how many had it (none: nothing happens, nothing is logged).
   int sendMessage(std::string_view method, const Arg& arg = {});
 
+  // Builds the runtime for the controller as the object enters the scene, so the first
+  // parameter set or step of a pooled object allocates nothing.
+  void prepare() override;
   void onEnable() override;
   void onDisable() override;
 

@@ -54,11 +54,11 @@ vec3 withChannel(vec3 current, const float* v, int channel) {
 
 void Animator::bind() {
   targets_.clear();
-  clipTargets_.assign(ctl_->clips.size(), {});
+  clipTargets_.resize(ctl_->clips.size());  // keeps each list's room
   GameObject* self = gameObject();
   if (!self) return;
   int missing = 0;
-  std::string firstMissing;
+  const AnimationTrack* firstMissing = nullptr;  // named only if the warning is written
   for (std::size_t c = 0; c < ctl_->clips.size(); ++c) {
     const AnimationClip& clip = ctl_->clips[c];
     auto& out = clipTargets_[c];
@@ -80,10 +80,7 @@ void Animator::bind() {
         }
       }
       if (!go || (t.property == TrackProperty::Field && !comp)) {
-        if (missing++ == 0) {
-          firstMissing = "\"" + (t.path.empty() ? std::string("(itself)") : t.path) + "\"" +
-                         (t.property == TrackProperty::Field ? " " + t.component + "." + t.field : std::string());
-        }
+        if (missing++ == 0) firstMissing = &t;
         continue;
       }
       auto same = [&](const Target& x) {
@@ -108,8 +105,10 @@ void Animator::bind() {
   }
   if (missing) {
     warnOnce('b', "", [&] {
-      return "Animator: " + std::to_string(missing) + " track(s) of \"" + ctl_->name + "\" have nothing to animate here, first " +
-             firstMissing;
+      const AnimationTrack& t = *firstMissing;
+      return "Animator: " + std::to_string(missing) + " track(s) of \"" + ctl_->name + "\" have nothing to animate here, first \"" +
+             (t.path.empty() ? std::string("(itself)") : t.path) + "\"" +
+             (t.property == TrackProperty::Field ? " " + t.component + "." + t.field : std::string());
     });
   }
 }

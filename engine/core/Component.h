@@ -1,6 +1,7 @@
 #pragma once
-// The base of every component kind. The engine calls, in this order of life: awake (once,
-// when first active, after scene-data fields are set), onEnable, start (before the first
+// The base of every component kind. The engine calls, in this order of life: prepare (once,
+// as its object enters a scene, active or not), awake (once, when first active, after
+// scene-data fields are set), onEnable, start (before the first
 // frame it runs in), update / fixedUpdate / lateUpdate, onDisable, onDestroy. Only the
 // frame callbacks a kind overrides are scheduled for it.
 #include <cstdint>
@@ -59,6 +60,11 @@ class Component : public Object {
   bool callMethod(std::string_view name, const Arg& arg = {});
 
   // Engine callbacks, public so kinds can be driven by tools; game code does not call them.
+  // prepare: the one-off work an instance needs before it is ever used (building parts,
+  // sizing lists), done as it is loaded or copied so that switching a pooled object on in
+  // the middle of play allocates nothing. It must not depend on being active; most kinds
+  // have none.
+  virtual void prepare() {}
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
@@ -83,6 +89,7 @@ class Component : public Object {
   uint64_t serial_ = 0;        // creation order: the order of callbacks
   uint32_t routineCount_ = 0;  // lets stop-all skip the scheduler for most components
   bool enabled_ = true;
+  bool prepared_ = false;
   bool awoken_ = false;
   bool started_ = false;
   bool live_ = false;      // enabled, active in hierarchy and awoken: callbacks run

@@ -167,6 +167,7 @@ Component* GameObject::attachComponent(std::unique_ptr<Component> c, const Compo
   components_.push_back(std::move(c));
   if (scene_) {
     scene_->registerComponent(raw);
+    scene_->prepare(raw);
     if (activeInHierarchy_) {
       raw->awoken_ = true;
       scene_->guarded(raw, &Component::awake, "awake");

@@ -171,6 +171,18 @@ void Scene::setActiveTree(GameObject* go, bool parentActive) {
   for (std::size_t i = 0; i < go->children_.size(); ++i) setActiveTree(go->children_[i].get(), go->activeInHierarchy_);
 }
 
+void Scene::prepare(GameObject* go) {
+  // By index: a component's prepare may add children (a model's parts), which come prepared.
+  for (std::size_t i = 0; i < go->components_.size(); ++i) prepare(go->components_[i].get());
+  for (std::size_t i = 0; i < go->children_.size(); ++i) prepare(go->children_[i].get());
+}
+
+void Scene::prepare(Component* c) {
+  if (c->prepared_) return;
+  c->prepared_ = true;
+  guarded(c, &Component::prepare, "prepare");
+}
+
 void Scene::wake(GameObject* go) {
   if (!go->activeInHierarchy_) return;
   for (std::size_t i = 0; i < go->components_.size() && go->activeInHierarchy_; ++i) {
@@ -198,6 +210,7 @@ GameObject* Scene::adopt(std::unique_ptr<GameObject> root, GameObject* parent) {
     g->scene_ = this;
     for (auto& c : g->components_) registerComponent(c.get());
   });
+  prepare(raw);
   wake(raw);
   return raw;
 }
@@ -225,6 +238,7 @@ void Scene::replace(std::string name, std::vector<std::unique_ptr<GameObject>> r
     });
     added.push_back(raw);
   }
+  for (GameObject* r : added) prepare(r);
   for (GameObject* r : added) wake(r);
 }
 

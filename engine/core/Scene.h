@@ -68,6 +68,8 @@ class Scene {
   friend class Component;
 
   void registerComponent(Component* c);
+  void prepare(GameObject* go);  // prepare, once each, for a newly adopted subtree
+  void prepare(Component* c);
   void wake(GameObject* go);  // awake + onEnable for a newly adopted subtree
   void enable(Component* c);
   void disable(Component* c);

@@ -17,6 +17,10 @@ bool Model::hasParts() const {
   return false;
 }
 
+void Model::prepare() {
+  if (model && !hasParts()) buildModel(*model.get(), gameObject());
+}
+
 void Model::awake() {
   if (!model) {
     std::string line(1, '"');

@@ -17,8 +17,18 @@ Rigidbody* Collider::attachedRigidbody() const {
 }
 
 std::vector<Collider*> Collider::overlapping() const {
-  PhysicsModule* m = PhysicsModule::current();
-  return m ? m->world().overlapping(this) : std::vector<Collider*>{};
+  std::vector<Collider*> out;
+  overlapping(out);
+  return out;
+}
+
+void Collider::overlapping(std::vector<Collider*>& out) const {
+  out.clear();
+  if (PhysicsModule* m = PhysicsModule::current()) m->world().overlapping(this, out);
+}
+
+void Collider::prepare() {
+  if (PhysicsModule* m = PhysicsModule::current()) m->world().prepare(this);
 }
 
 void Collider::onEnable() {
@@ -30,8 +40,11 @@ void Collider::onDisable() {
 }
 
 Collider::~Collider() {
-  if (!slot_) return;
-  if (PhysicsModule* m = PhysicsModule::current()) m->world().remove(this);
+  if (!slot_ && !parked_) return;
+  if (PhysicsModule* m = PhysicsModule::current()) {
+    m->world().remove(this);
+    m->world().forget(this);
+  }
 }
 
 }  // namespace eng

@@ -44,6 +44,8 @@ class Collider : public Component {
   // For a trigger: the colliders inside it now, in creation order. For others: the colliders
   // touching it after the last step. Either way, as of the last physics step.
   std::vector<Collider*> overlapping() const;
+  // The same into `out` (cleared first), reusing its storage: for a caller that asks often.
+  void overlapping(std::vector<Collider*>& out) const;
   // True while the collider is registered with the physics world.
   bool inWorld() const { return slot_ != nullptr; }
   // Stable creation order within the physics world: the order of contact callbacks.
@@ -51,6 +53,8 @@ class Collider : public Component {
 
   virtual ShapeDesc shapeDesc() const = 0;
 
+  // Builds its record and shape in the physics world ahead of its first activation.
+  void prepare() override;
   void onEnable() override;
   void onDisable() override;
   ~Collider() override;
@@ -58,6 +62,7 @@ class Collider : public Component {
  private:
   friend class detail::World;
   detail::ColliderSlot* slot_ = nullptr;
+  detail::ColliderSlot* parked_ = nullptr;  // kept while out of the world, reused when back
   uint64_t serial_ = 0;
   uint32_t epoch_ = 0;  // bumped at each registration; stale events are dropped
 };

@@ -65,17 +65,42 @@ void insertBySerial(std::vector<std::unique_ptr<Slot>>& v, std::unique_ptr<Slot>
   v.insert(at, std::move(s));
 }
 
+// Takes a record out of a prepared list, moving the last one into its place.
+template <class Slot>
+std::unique_ptr<Slot> takePrepared(std::vector<std::unique_ptr<Slot>>& v, Slot* s) {
+  const std::size_t i = s->preparedIndex;
+  std::unique_ptr<Slot> out = std::move(v[i]);
+  if (i + 1 != v.size()) {
+    v[i] = std::move(v.back());
+    v[i]->preparedIndex = i;
+  }
+  v.pop_back();
+  return out;
+}
+
+// Room for every record that may come into the lists: adding a prepared one never grows them.
+template <class T>
+void makeRoom(std::vector<T>& v, std::size_t need) {
+  if (v.capacity() < need) v.reserve(std::max(need, 2 * v.capacity()));
+}
+
 }  // namespace
 
 World::World(const Layers& layers) : layers_(layers) { reset(); }
 
 World::~World() {
   bt_.reset();
-  for (auto& s : colliders_) {
-    if (s->collider) s->collider->slot_ = nullptr;
+  for (auto* list : {&colliders_, &preparedColliders_}) {
+    for (auto& s : *list) {
+      if (s->collider) s->collider->slot_ = nullptr;
+      if (s->parkedBy) s->parkedBy->parked_ = nullptr;
+    }
   }
-  for (auto& b : bodies_) {
-    if (b->rb) b->rb->slot_ = nullptr;
+  for (auto* list : {&bodies_, &preparedBodies_}) {
+    for (auto& b : *list) {
+      if (b->rb) b->rb->slot_ = nullptr;
+      if (b->parkedBy) b->parkedBy->parked_ = nullptr;
+    }
   }
 }
 
@@ -119,10 +144,95 @@ void World::setGravity(vec3 g) {
 
 // ---- registration ---------------------------------------------------------------------------
 
+void World::prepare(Collider* c) {
+  if (c->slot_ || c->parked_) return;
+  auto s = std::make_unique<ColliderSlot>();
+  s->dirty = false;
+  // The shape the first add would build; one with a problem is left to that add, which tells it.
+  const ShapeDesc d = c->shapeDesc();
+  const vec3 scale = c->transform().lossyScale();
+  std::string problem;
+  if (auto built = buildShape(*c, d, scale, problem); built && problem.empty()) {
+    s->desc = d;
+    s->scale = scale;
+    s->built = std::move(built);
+  }
+  s->parkedBy = c;
+  c->parked_ = s.get();
+  s->preparedIndex = preparedColliders_.size();
+  preparedColliders_.push_back(std::move(s));
+  const std::size_t all = colliders_.size() + preparedColliders_.size();
+  makeRoom(colliders_, all);
+  makeRoom(pendingColliders_, all);
+  // Pairs: room for one a collider, which a scene of bodies resting on the ground and
+  // animals in triggers does not outgrow (past it, the lists grow as before).
+  for (auto* pairs : {&overlaps_, &overlapsNext_, &touching_, &touchingNext_}) makeRoom(*pairs, all);
+  makeRoom(touches_, all);
+  // Events are only the step's new contacts and exits: a quarter of that.
+  makeRoom(events_, all / 4 + 16);
+  makeRoom(delivering_, all / 4 + 16);
+}
+
+void World::prepare(Rigidbody* rb) {
+  if (rb->slot_ || rb->parked_) return;
+  auto b = std::make_unique<BodySlot>();
+  b->dirty = false;
+  std::size_t colliders = 0;
+  rb->gameObject()->visit([&](GameObject* g) {
+    for (const auto& comp : g->components()) colliders += dynamic_cast<const Collider*>(comp.get()) != nullptr;
+  });
+  b->parts.reserve(colliders);
+  b->children.reserve(colliders);
+  b->riders.reserve(colliders);
+  b->parkedBy = rb;
+  rb->parked_ = b.get();
+  b->preparedIndex = preparedBodies_.size();
+  preparedBodies_.push_back(std::move(b));
+  makeRoom(bodies_, bodies_.size() + preparedBodies_.size());
+  makeRoom(pendingBodies_, bodies_.size() + preparedBodies_.size());
+}
+
+void World::forget(Collider* c) {
+  ColliderSlot* s = c->parked_;
+  if (!s) return;
+  c->parked_ = nullptr;
+  s->parkedBy = nullptr;
+  if (s->serial == 0) {
+    takePrepared(preparedColliders_, s);
+    return;
+  }
+  s->built.reset();
+  ++deadSlots_;
+}
+
+void World::forget(Rigidbody* rb) {
+  BodySlot* b = rb->parked_;
+  if (!b) return;
+  rb->parked_ = nullptr;
+  b->parkedBy = nullptr;
+  if (b->serial == 0) {
+    takePrepared(preparedBodies_, b);
+    return;
+  }
+  ++deadSlots_;
+}
+
 void World::add(Collider* c) {
   if (c->slot_) return;
   if (!c->serial_) c->serial_ = nextSerial_++;
   ++c->epoch_;
+  if (ColliderSlot* s = c->parked_) {
+    c->parked_ = nullptr;
+    s->parkedBy = nullptr;
+    s->collider = c;
+    c->slot_ = s;
+    if (s->serial == 0) {  // prepared: into the list at its serial
+      s->serial = c->serial_;
+      insertBySerial(colliders_, takePrepared(preparedColliders_, s));
+    }
+    markDirty(*s);
+    return;
+  }
   auto s = std::make_unique<ColliderSlot>();
   s->collider = c;
   s->serial = c->serial_;
@@ -138,10 +248,11 @@ void World::remove(Collider* c) {
   BodySlot* body = s->trigger ? nullptr : s->body;
   const bool wasStatic = s->inWorld && !s->trigger;
   takeOut(*s);
-  s->built.reset();
   s->collider = nullptr;
   c->slot_ = nullptr;
-  ++deadSlots_;
+  // Kept, shape and all, for when it comes back (a pooled object switched on again).
+  s->parkedBy = c;
+  c->parked_ = s;
   dropPairs(s->serial);
   // At once, so a query right after no longer sees the shape.
   if (body && body->rb) rebuildBody(*body);
@@ -151,17 +262,31 @@ void World::remove(Collider* c) {
 void World::add(Rigidbody* rb) {
   if (rb->slot_) return;
   if (!rb->serial_) rb->serial_ = nextSerial_++;
-  auto b = std::make_unique<BodySlot>();
-  b->rb = rb;
-  b->serial = rb->serial_;
-  rb->slot_ = b.get();
-  b->dirty = false;
-  markDirty(*b);
-  insertBySerial(bodies_, std::move(b));
-  // Colliders below it may now move with it.
-  for (Collider* c : rb->gameObject()->getComponentsInChildren<Collider>(true)) {
-    if (c->slot_) markDirty(*c->slot_);
+  if (BodySlot* p = rb->parked_) {
+    rb->parked_ = nullptr;
+    p->parkedBy = nullptr;
+    p->rb = rb;
+    rb->slot_ = p;
+    if (p->serial == 0) {
+      p->serial = rb->serial_;
+      insertBySerial(bodies_, takePrepared(preparedBodies_, p));
+    }
+    markDirty(*p);
+  } else {
+    auto b = std::make_unique<BodySlot>();
+    b->rb = rb;
+    b->serial = rb->serial_;
+    rb->slot_ = b.get();
+    b->dirty = false;
+    markDirty(*b);
+    insertBySerial(bodies_, std::move(b));
   }
+  // Colliders below it may now move with it.
+  rb->gameObject()->visit([this](GameObject* g) {
+    for (const auto& comp : g->components()) {
+      if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->slot_) markDirty(*c->slot_);
+    }
+  });
 }
 
 void World::remove(Rigidbody* rb) {
@@ -180,7 +305,8 @@ void World::remove(Rigidbody* rb) {
   b->riders.clear();
   b->rb = nullptr;
   rb->slot_ = nullptr;
-  ++deadSlots_;
+  b->parkedBy = rb;
+  rb->parked_ = b;
   dirty_ = true;
 }
 
@@ -206,8 +332,8 @@ void World::attach(ColliderSlot& s, BodySlot* b) {
 
 void World::compact() {
   deadSlots_ = 0;
-  std::erase_if(colliders_, [](const std::unique_ptr<ColliderSlot>& s) { return !s->collider; });
-  std::erase_if(bodies_, [](const std::unique_ptr<BodySlot>& b) { return !b->rb; });
+  std::erase_if(colliders_, [](const std::unique_ptr<ColliderSlot>& s) { return !s->collider && !s->parkedBy; });
+  std::erase_if(bodies_, [](const std::unique_ptr<BodySlot>& b) { return !b->rb && !b->parkedBy; });
 }
 
 void World::dropPairs(uint64_t serial) {
@@ -240,21 +366,20 @@ Rigidbody* World::attachedBody(const Collider* c) const {
   return b ? b->rb : nullptr;
 }
 
-std::vector<Collider*> World::overlapping(const Collider* c) const {
-  std::vector<std::pair<uint64_t, Collider*>> found;
-  if (!c->slot_) return {};
+// A pair's serials are its colliders' own while both are registered (pairs go with either).
+void World::overlapping(const Collider* c, std::vector<Collider*>& out) const {
+  out.clear();
+  if (!c->slot_) return;
   const uint64_t k = c->serial_;
   for (const auto* list : {&overlaps_, &touching_}) {
     for (const Pair& p : *list) {
-      if (p.a == k) found.emplace_back(p.b, p.cb);
-      if (p.b == k) found.emplace_back(p.a, p.ca);
+      if (p.a == k) out.push_back(p.cb);
+      if (p.b == k) out.push_back(p.ca);
     }
   }
-  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-  found.erase(std::unique(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first == y.first; }), found.end());
-  std::vector<Collider*> out;
-  for (auto& f : found) out.push_back(f.second);
-  return out;
+  auto bySerial = [](const Collider* x, const Collider* y) { return x->serial_ < y->serial_; };
+  std::sort(out.begin(), out.end(), bySerial);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 int World::bodyCount() const {

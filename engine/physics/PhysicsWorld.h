@@ -92,6 +92,11 @@ struct ColliderSlot {
   uint64_t shapeVersion = 0;
   bool dirty = true;
   bool inWorld = false;
+  // Out of the world but kept for its collider (disabled, or not yet enabled): its shape and
+  // lists are reused when the collider comes back. In `colliders_` (dead there) once it has
+  // been in the world, in `prepared_` before that.
+  Collider* parkedBy = nullptr;
+  std::size_t preparedIndex = 0;
 };
 
 struct BodySlot {
@@ -122,6 +127,8 @@ struct BodySlot {
   float mass = -1, drag = -1, angularDrag = -1;
   bool gravity = true;
   vec3 angularFactor{1, 1, 1};
+  Rigidbody* parkedBy = nullptr;  // as ColliderSlot::parkedBy
+  std::size_t preparedIndex = 0;
 };
 
 // A pair of colliders, lower serial first.
@@ -161,14 +168,21 @@ class World {
   void setGravity(vec3 g);
   vec3 gravity() const { return gravity_; }
 
+  // A component's record made ahead of its first add (a collider's shape built), so that
+  // adding it allocates nothing; remove keeps the record for the next add; forget drops it
+  // (the component is going).
+  void prepare(Collider* c);
+  void prepare(Rigidbody* rb);
   void add(Collider* c);
   void remove(Collider* c);
   void add(Rigidbody* rb);
   void remove(Rigidbody* rb);
+  void forget(Collider* c);
+  void forget(Rigidbody* rb);
   bool sleeping(const Rigidbody* rb) const;
   void addFocus(const PhysicsFocus* f);
   void removeFocus(const PhysicsFocus* f);
-  std::vector<Collider*> overlapping(const Collider* c) const;
+  void overlapping(const Collider* c, std::vector<Collider*>& out) const;
   Rigidbody* attachedBody(const Collider* c) const;
 
   // Builds what registration and changes left pending.
@@ -258,6 +272,9 @@ class World {
   std::unique_ptr<Bullet> bt_;
   std::vector<std::unique_ptr<ColliderSlot>> colliders_;  // by serial
   std::vector<std::unique_ptr<BodySlot>> bodies_;         // by serial
+  // Records of components never added yet, each knowing its place here.
+  std::vector<std::unique_ptr<ColliderSlot>> preparedColliders_;
+  std::vector<std::unique_ptr<BodySlot>> preparedBodies_;
   std::vector<Pair> overlaps_, overlapsNext_;             // trigger pairs, sorted
   std::vector<Pair> touching_, touchingNext_;             // collision pairs, sorted
   std::vector<Touch> touches_;

@@ -54,6 +54,10 @@ bool Rigidbody::isSleeping() const {
 
 bool Rigidbody::isSimplified() const { return slot_ && slot_->far; }
 
+void Rigidbody::prepare() {
+  if (PhysicsModule* m = PhysicsModule::current()) m->world().prepare(this);
+}
+
 void Rigidbody::onEnable() {
   if (PhysicsModule* m = PhysicsModule::current()) m->world().add(this);
 }
@@ -63,8 +67,11 @@ void Rigidbody::onDisable() {
 }
 
 Rigidbody::~Rigidbody() {
-  if (!slot_) return;
-  if (PhysicsModule* m = PhysicsModule::current()) m->world().remove(this);
+  if (!slot_ && !parked_) return;
+  if (PhysicsModule* m = PhysicsModule::current()) {
+    m->world().remove(this);
+    m->world().forget(this);
+  }
 }
 
 }  // namespace eng

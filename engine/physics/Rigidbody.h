@@ -47,6 +47,8 @@ class Rigidbody : public Component {
   // True while it is far from every focus and moved simply, out of the Bullet world.
   bool isSimplified() const;
 
+  // Makes its record in the physics world ahead of its first activation.
+  void prepare() override;
   void onEnable() override;
   void onDisable() override;
   ~Rigidbody() override;
@@ -54,6 +56,7 @@ class Rigidbody : public Component {
  private:
   friend class detail::World;
   detail::BodySlot* slot_ = nullptr;
+  detail::BodySlot* parked_ = nullptr;  // kept while out of the world, reused when back
   uint64_t serial_ = 0;
   vec3 pendingForce_{0, 0, 0};  // N, applied over the next step
 };

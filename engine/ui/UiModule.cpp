@@ -85,6 +85,13 @@ EventSystem* UiModule::currentEventSystem() const {
 // so a renderer going leaves an empty entry rather than swapping the last one in; the list is
 // closed up, in order, once empty entries are half of it. Removal is O(1) amortized, which
 // matters when a scene with thousands of world-space bars goes.
+void UiModule::prepareWorldRenderer() {
+  // Closing up waits for 16 empty entries and for them to be half the list: at most twice
+  // the renderers, and 16.
+  const std::size_t most = 2 * ++worldPrepared_ + 16;
+  if (world_.capacity() < most) world_.reserve(std::max(most, 2 * world_.capacity()));
+}
+
 void UiModule::addWorldRenderer(WorldRenderer* r) {
   r->uiSlot_ = world_.size();
   world_.push_back(r);
@@ -426,6 +433,7 @@ void UiModule::sceneUnloading() {
   draw_.clear();
   taggedCamera_ = nullptr;
   nextCameraSearch_ = 0;
+  worldPrepared_ = 0;  // the next scene's renderers are counted as they are made
 }
 
 GameObject* UiModule::camera() {

@@ -121,6 +121,9 @@ class UiModule : public Module {
   void removeCanvas(Canvas* c);
   void addEventSystem(EventSystem* e);
   void removeEventSystem(EventSystem* e);
+  // One more renderer that may register: the list gets room for it (and for the empty
+  // entries it may leave) now, so that registering in the middle of play allocates nothing.
+  void prepareWorldRenderer();
   void addWorldRenderer(WorldRenderer* r);
   void removeWorldRenderer(WorldRenderer* r);
 
@@ -167,6 +170,7 @@ class UiModule : public Module {
   std::vector<Ref<EventSystem>> eventSystems_;
   std::vector<Ref<WorldRenderer>> world_;
   std::size_t worldHoles_ = 0;  // empty entries in world_
+  std::size_t worldPrepared_ = 0;  // renderers made in the scene so far
   std::vector<UiDrawItem> draw_;
   mutable std::vector<const GameObject*> chain_;  // scratch for frameOf
   std::vector<Injected> injected_;

@@ -12,6 +12,10 @@ TIDEMAW_COMPONENT(WorldRenderer) {
   d.field("keepUpright", &WorldRenderer::keepUpright);
 }
 
+void WorldRenderer::prepare() {
+  if (UiModule* m = UiModule::current()) m->prepareWorldRenderer();
+}
+
 void WorldRenderer::onEnable() {
   if (UiModule* m = UiModule::current()) m->addWorldRenderer(this);
 }

@@ -15,6 +15,7 @@ class WorldRenderer : public Component {
   bool faceCamera = false;
   bool keepUpright = true;  // facing turns about the vertical only
 
+  void prepare() override;  // makes room for it in the module's list
   void onEnable() override;
   void onDisable() override;
 

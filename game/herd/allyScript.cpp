@@ -31,9 +31,11 @@ void allyScript::onCollisionEnter(const eng::Collision& c) {
 // "While a body stays inside": what its trigger volumes held at the last step.
 void allyScript::fixedUpdate() {
   if (!isAlly || enemy) return;
-  for (eng::Collider* own : gameObject()->getComponents<eng::Collider>()) {
-    if (!own->isTrigger || !own->isActiveAndEnabled()) continue;
-    for (eng::Collider* other : own->overlapping()) {
+  for (const auto& comp : gameObject()->components()) {
+    auto* own = dynamic_cast<eng::Collider*>(comp.get());
+    if (!own || !own->isTrigger || !own->isActiveAndEnabled()) continue;
+    own->overlapping(inside_);
+    for (eng::Collider* other : inside_) {
       eng::GameObject* go = other->attachedRigidbody() ? other->attachedRigidbody()->gameObject() : other->gameObject();
       if (go->tag() == "Animal") {
         enemy = go;

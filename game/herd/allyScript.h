@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
@@ -16,4 +18,7 @@ class allyScript : public eng::Component {
   void fixedUpdate() override;
   void onCollisionEnter(const eng::Collision& c) override;
   void onTriggerExit(eng::Collider* other) override;
+
+ private:
+  std::vector<eng::Collider*> inside_;  // reused each step
 };

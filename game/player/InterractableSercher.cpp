@@ -9,6 +9,7 @@ TIDEMAW_COMPONENT(InterractableSercher) {}
 
 void InterractableSercher::Init(std::function<void(IInterractable*)> onEnter,
                                 std::function<void(IInterractable*)> onExit) {
+  inside_.reserve(kRoom);
   if (onEnter) OnObjectEnter.add(std::move(onEnter));
   if (onExit) OnObjectExit.add(std::move(onExit));
 }
@@ -32,9 +33,11 @@ void InterractableSercher::onTriggerEnter(eng::Collider* other) {
 // A thing with several colliders has left only when the last of them has: one leaving while
 // another stays inside is no exit.
 bool InterractableSercher::StillInside(const IInterractable* i, const eng::Collider* leaving) const {
-  for (const eng::Collider* reach : gameObject()->getComponents<eng::Collider>()) {
-    if (!reach->isTrigger) continue;
-    for (eng::Collider* c : reach->overlapping()) {
+  for (const auto& comp : gameObject()->components()) {
+    const auto* reach = dynamic_cast<const eng::Collider*>(comp.get());
+    if (!reach || !reach->isTrigger) continue;
+    reach->overlapping(inside_);
+    for (eng::Collider* c : inside_) {
       if (c != leaving && interactableOf(c) == i) return true;
     }
   }

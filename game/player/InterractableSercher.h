@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
@@ -8,6 +9,11 @@
 // The player's reach: a trigger volume reporting interactables that enter and leave it.
 class InterractableSercher : public eng::Component {
  public:
+  // More things than ever stand in reach at once (the spawner keeps 14 animals out; meat,
+  // quest items and the herd): the lists that follow the reach get this room at the start,
+  // so a crowd walking in allocates nothing.
+  static constexpr std::size_t kRoom = 32;
+
   eng::Event<IInterractable*> OnObjectEnter;
   eng::Event<IInterractable*> OnObjectExit;
 
@@ -17,4 +23,5 @@ class InterractableSercher : public eng::Component {
 
  private:
   bool StillInside(const IInterractable* i, const eng::Collider* leaving) const;
+  mutable std::vector<eng::Collider*> inside_;  // reused by StillInside
 };

@@ -125,6 +125,7 @@ void PlayerController::Init() {
   rb = getComponent<eng::Rigidbody>();
 
   linked_ojects.clear();
+  linked_ojects.reserve(InterractableSercher::kRoom);
 
   indicators = {{StatType::health, hp_indicator},
                 {StatType::energy, enrg_indicator},

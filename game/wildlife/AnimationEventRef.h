@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -23,6 +24,12 @@ class AnimationEventRef : public eng::Component {
   void Method5() { Call(4); }
   void Method6() { Call(5); }
   std::size_t Count() const { return MethodsToCall.size(); }
+  bool Has(std::string_view name) const {
+    for (const Callback& c : MethodsToCall) {
+      if (c.name == name) return true;
+    }
+    return false;
+  }
 
  private:
   void Call(std::size_t i);

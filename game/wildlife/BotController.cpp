@@ -89,12 +89,47 @@ void BotController::Init() {
   player = p ? &p->transform() : nullptr;
   if (!pull) ReportFault(kNoPool, "finds no pool (MonoPull); nothing is spawned");
   if (!player) ReportFault(kNoPlayer, "finds no player; nothing is spawned");
+  Prepare();
 
   stopRoutine("cr_SpawnCD");
   // The starting sequence may reach the spawner before its object wakes: then the routine
   // begins as the spawner goes live.
   routinePending_ = !isActiveAndEnabled();
   if (!routinePending_) startRoutine(cr_SpawnCD(), "cr_SpawnCD");
+}
+
+// Everything a spawn would otherwise make the first time an animal goes out: enough of each
+// kind in the pool for all the animals out at once to be of that kind, the spawner's record
+// of each and its handlers on the animal's events, and the lists at their full size.
+void BotController::Prepare() {
+  const int most = std::max(max_objects, 0);
+  objects_spawned.reserve(std::size_t(most));
+  pass_.reserve(std::size_t(most));
+  MonoPull* pool = pull.get();
+  if (!pool) return;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string& key = keys[i];
+    if (std::find(keys.begin(), keys.begin() + std::ptrdiff_t(i), key) != keys.begin() + std::ptrdiff_t(i)) continue;
+    if (!pool->Has(key)) continue;  // told at the first spawn that draws it
+    pool->Reserve(this, key, most);
+    for (const MonoPull::PullNode& n : pool->hash.find(key)->second) {
+      if (eng::GameObject* obj = n.obj.get()) Track(obj, key);
+    }
+  }
+}
+
+BotController::NPCNode* BotController::Track(eng::GameObject* obj, const std::string& key) {
+  auto it = std::find_if(all_inited_npc.begin(), all_inited_npc.end(),
+                         [obj](const std::unique_ptr<NPCNode>& n) { return n->obj.get() == obj; });
+  if (it != all_inited_npc.end()) return it->get();
+  auto node = std::make_unique<NPCNode>(obj, key);
+  if (NPCBehaviour* npc = node->npc.get()) {
+    npc->OnDestroy.add(this, &BotController::OnNPCDestroy);
+    npc->OnDeath.add(this, &BotController::OnOwnNPCDie);
+    npc->OnEat.add(this, &BotController::OnNPCEaten);
+  }
+  all_inited_npc.push_back(std::move(node));
+  return all_inited_npc.back().get();
 }
 
 void BotController::onEnable() {
@@ -181,15 +216,8 @@ void BotController::Spawn() {
   }
   obj->transform().setPosition(at);
 
-  auto it = std::find_if(all_inited_npc.begin(), all_inited_npc.end(),
-                         [obj](const std::unique_ptr<NPCNode>& n) { return n->obj.get() == obj; });
-  NPCNode* node = it == all_inited_npc.end() ? nullptr : it->get();
-  if (!node) {
-    all_inited_npc.push_back(std::make_unique<NPCNode>(obj, key));
-    node = all_inited_npc.back().get();
-    npc->OnDestroy.add(this, &BotController::OnNPCDestroy);
-    npc->OnDeath.add(this, &BotController::OnOwnNPCDie);
-    npc->OnEat.add(this, &BotController::OnNPCEaten);
+  NPCNode* node = Track(obj, key);
+  if (!node->inited) {  // its first time out
     node->inited = true;
     OnInit.raise(npc);
   }

@@ -79,6 +79,9 @@ class BotController : public eng::Component {
   // then handed out by someone else) is not the spawner's to report.
   void OnOwnNPCDie(NPCBehaviour* sender);
   void TakeBackFar();
+  void Prepare();
+  // The spawner's record of a pool instance, made (with its handlers) the first time it is asked.
+  NPCNode* Track(eng::GameObject* obj, const std::string& key);
   void Detach(NPCNode& node);
 
   uint32_t faults_ = 0;

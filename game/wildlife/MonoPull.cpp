@@ -1,5 +1,7 @@
 #include "game/wildlife/MonoPull.h"
 
+#include <algorithm>
+
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -34,6 +36,38 @@ void MonoPull::Init() {
     aux[key] = category->child(0);
     for (std::size_t i = 1; i < category->childCount(); ++i) nodes.push_back(PullNode{category->child(i), false});
     order_.push_back(key);
+  }
+  for (const std::string& key : order_) Fill(key);
+}
+
+void MonoPull::Reserve(const void* user, const std::string& key, int count) {
+  if (!Has(key)) {
+    warnOnce("reserve:" + key, "no category \"" + key + "\"; nothing reserved");
+    return;
+  }
+  auto same = [&](const Reservation& r) { return r.user == user && r.key == key; };
+  auto it = std::find_if(reserved_.begin(), reserved_.end(), same);
+  if (it == reserved_.end()) {
+    reserved_.push_back(Reservation{user, key, std::max(count, 0)});
+  } else {
+    it->count = std::max(count, 0);
+  }
+  Fill(key);
+}
+
+int MonoPull::InstanceCount(std::string_view key) const {
+  auto it = hash.find(key);
+  if (it == hash.end()) return 0;
+  int n = 0;
+  for (const PullNode& node : it->second) n += bool(node.obj);
+  return n;
+}
+
+void MonoPull::Fill(const std::string& key) {
+  int wanted = 0;
+  for (const Reservation& r : reserved_) wanted += r.key == key ? r.count : 0;
+  for (int have = InstanceCount(key); have < wanted; ++have) {
+    if (!Extend(key)) return;
   }
 }
 

@@ -27,12 +27,27 @@ class MonoPull : public eng::Component {
   void Return(eng::GameObject* obj, const std::string& key);
   void Return(eng::GameObject* obj);
   PullNode* Extend(const std::string& key);
+  // What a user (a spawner) can have out of `key` at once: the category is filled to the sum
+  // of its users' counts now, as the scene starts, so that handing out never copies the
+  // template in the middle of play. A user's later call replaces its count. An unknown key
+  // is told once and reserves nothing.
+  void Reserve(const void* user, const std::string& key, int count);
+  // Live instances of a kind, out or not.
+  int InstanceCount(std::string_view key) const;
   bool Has(std::string_view key) const { return hash.find(key) != hash.end(); }
 
  private:
   // One line per fault and key, not one per call: a spawner asks every second.
   void warnOnce(const std::string& key, const std::string& message);
 
+  struct Reservation {
+    const void* user;
+    std::string key;
+    int count;
+  };
+  void Fill(const std::string& key);
+
   std::vector<std::string> order_;  // keys in registration order
+  std::vector<Reservation> reserved_;  // kept through a second Init
   std::set<std::string, std::less<>> warned_;
 };

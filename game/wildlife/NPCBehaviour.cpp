@@ -177,16 +177,28 @@ void NPCBehaviour::PlaySound(const std::string& name) {
 
 // ---- life ------------------------------------------------------------------------------------
 
+// The relay is this animal's own: bound as the animal is made (or at its first spawn), it stays
+// bound each time the pool hands the animal out again.
+void NPCBehaviour::BindRelay() {
+  AnimationEventRef* relay = anim_ref.get();
+  if (!relay || relay->Has("Attack")) return;
+  eng::Ref<NPCBehaviour> self(this);
+  relay->Init({AnimationEventRef::Callback{"Attack", [self] {
+                                              if (NPCBehaviour* n = self.get()) n->Attack();
+                                            }}});
+}
+
+void NPCBehaviour::prepare() {
+  if (obj_interractable_type != InterractableType::Food) BindRelay();
+}
+
 void NPCBehaviour::Init() {
   trans = &transform();
   hp = max_hp;
   player = PlayerController::Instance();
   if (obj_interractable_type == InterractableType::Food || !anim_ref) return;
 
-  eng::Ref<NPCBehaviour> self(this);
-  anim_ref->Init({AnimationEventRef::Callback{"Attack", [self] {
-                                                 if (NPCBehaviour* n = self.get()) n->Attack();
-                                               }}});
+  BindRelay();
   if (HealthIndicator* bar = indicator.get()) {
     bar->Init();
     bar->value(1);

@@ -93,6 +93,7 @@ class NPCBehaviour : public Food {
   eng::Routine cr_CheckRange();
   eng::Routine cr_AttackCD();
 
+  void prepare() override;
   void fixedUpdate() override;
   void onDestroy() override;
 
@@ -109,6 +110,7 @@ class NPCBehaviour : public Food {
     kNoSounder = 1u << 7,
   };
   void ReportFault(uint32_t fault, const char* what);
+  void BindRelay();
   bool Usable() const;  // alive and switched on: a pooled animal taken back is left alone
   eng::Transform& HeadTransform();
   void Provoke() { SetState(coward ? States::Panic : States::Agressive); }

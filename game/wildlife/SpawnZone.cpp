@@ -40,6 +40,19 @@ void SpawnZone::WarnOnce(uint32_t fault, const std::string& message) {
 void SpawnZone::start() {
   objects_spawned.clear();
   pull = MonoPull::Instance;
+  // What a first fill would otherwise make in the middle of play: enough of each kind in the
+  // pool, this zone's ear on each instance's meal, the list at its full size.
+  MonoPull* pool = pull.get();
+  const int most = std::max(max_objects, 0);
+  objects_spawned.reserve(std::size_t(most));
+  if (!pool) return;
+  for (const std::string& key : allowed_objects_keys) {
+    if (!pool->Has(key)) continue;
+    pool->Reserve(this, key, most);
+    for (const MonoPull::PullNode& n : pool->hash.find(key)->second) {
+      if (eng::GameObject* obj = n.obj.get()) Listen(obj);
+    }
+  }
 }
 
 bool SpawnZone::IsPlayer(eng::Collider* other) {

@@ -176,7 +176,7 @@ TEST(BuildModel, DetachedObjectsGetNoParts) {
 
 // ---- the Model component ---------------------------------------------------------------
 
-TEST(ModelComponent, BuildsItsPartsWhenTheObjectWakes) {
+TEST(ModelComponent, BuildsItsPartsAsTheObjectEntersTheScene) {
   World w(R"({ "objects": [
     { "name": "A", "position": [1, 0, 0], "components": [ { "type": "Model", "model": "rig" } ] },
     { "name": "Off", "active": false, "components": [ { "type": "Model", "model": "rig" } ] } ] })");
@@ -184,12 +184,24 @@ TEST(ModelComponent, BuildsItsPartsWhenTheObjectWakes) {
   eng::GameObject* a = w.sim->find("A");
   ASSERT_TRUE(w.sim->find("A/Body/Head/Mouth"));
   EXPECT_EQ(a->getComponent<eng::Model>()->part("Leg"), w.sim->find("A/Body/Leg"));
-  // An object that is switched off builds nothing until it first wakes.
-  EXPECT_EQ(w.sim->find("Off")->childCount(), 0u);
+  // One switched off has its parts too (a pooled animal switched on later builds nothing
+  // then), but they are not drawn until it wakes, and waking builds no second set.
+  eng::GameObject* off = w.sim->find("Off");
+  EXPECT_EQ(off->childCount(), 1u);
   EXPECT_EQ(w.liveParts(), 3u);
-  w.sim->find("Off")->setActive(true);
-  EXPECT_EQ(w.sim->find("Off")->childCount(), 1u);
+  off->setActive(true);
+  EXPECT_EQ(off->childCount(), 1u);
   EXPECT_EQ(w.liveParts(), 6u);
+
+  // A model given only after the object entered the scene is built when it wakes.
+  eng::GameObject* late = w.sim->scene().createObject("Late");
+  late->setActive(false);
+  auto* m = late->addComponent<eng::Model>();
+  m->model = a->getComponent<eng::Model>()->model;
+  EXPECT_EQ(late->childCount(), 0u);
+  late->setActive(true);
+  EXPECT_EQ(late->childCount(), 1u);
+  EXPECT_EQ(w.liveParts(), 9u);
 
   // The dump names each part's mesh.
   const std::string dump = w.sim->dump().dump();

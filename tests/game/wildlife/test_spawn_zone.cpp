@@ -33,9 +33,12 @@ struct ZoneScene : f1::SceneRun {
     find(who)->transform().setPosition(to);
     step(2);
   }
-  // Every kind of the pool made edible, as the meat of the play scene is; copies inherit it.
+  // Every kind of the pool made edible, as the meat of the play scene is: the templates (later
+  // copies inherit it) and the instances the zones had the pool make as they started.
   void makeEdible() {
-    for (const char* path : {"Pool/Rock/RockTemplate", "Pool/Rock/R1", "Pool/Bush/BushTemplate"}) find(path)->addComponent<Food>();
+    for (const char* kind : {"Pool/Rock", "Pool/Bush"}) {
+      for (const auto& obj : find(kind)->children()) obj->addComponent<Food>();
+    }
   }
   bool listed(const eng::GameObject* obj) const {
     return std::any_of(zone->objects_spawned.begin(), zone->objects_spawned.end(),

@@ -92,7 +92,10 @@ TEST(Spawner, NoOpenGroundSpendsTheDrawBudgetAndLogsErr) {
       EXPECT_EQ(s.count("Err"), attempt);
     }
     EXPECT_TRUE(s.spawner->objects_spawned.empty());
-    EXPECT_TRUE(s.spawner->all_inited_npc.empty()) << "nothing popped";
+    for (const auto& n : s.spawner->all_inited_npc) {  // the records made at the start, all unused
+      EXPECT_FALSE(n->inited) << "nothing popped";
+      EXPECT_FALSE(n->obj->activeSelf());
+    }
   }
 }
 

@@ -130,6 +130,14 @@ RoutineId RoutineScheduler::start(Component* owner, const std::string* name, Rou
     slot = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
     hot_.emplace_back();
+    // A routine is filed at most once at a time, so a tick's lists never hold more than there
+    // are slots: given that room as the slots grow, a tick never allocates.
+    if (due_.capacity() < slots_.capacity()) {
+      const std::size_t n = slots_.capacity();
+      for (auto* v : {&next_, &nextRunning_, &until_}) v->reserve(n);
+      for (auto* v : {&due_, &dueTimed_}) v->reserve(n);
+      for (auto* v : {&gameHeap_, &realHeap_, &timedLater_}) v->reserve(n);
+    }
   }
   Entry& e = slots_[slot];
   e.handle = h;

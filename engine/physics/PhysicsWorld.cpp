@@ -166,7 +166,7 @@ void World::prepare(Collider* c) {
   makeRoom(pendingColliders_, all);
   // Pairs: room for one a collider, which a scene of bodies resting on the ground and
   // animals in triggers does not outgrow (past it, the lists grow as before).
-  for (auto* pairs : {&overlaps_, &overlapsNext_, &touching_, &touchingNext_}) makeRoom(*pairs, all);
+  for (auto* pairs : {&overlaps_, &overlapsNext_, &touching_, &touchingNext_, &kept_, &merged_}) makeRoom(*pairs, all);
   makeRoom(touches_, all);
   // Events are only the step's new contacts and exits: a quarter of that.
   makeRoom(events_, all / 4 + 16);

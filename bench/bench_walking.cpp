@@ -1,9 +1,10 @@
 // The shipped play scene while the crocodile walks: heap allocations per frame (the budget is
-// none) and the time of a frame. Headless, no GL, 60 Hz frames, seed 1, the tutorial done. An
-// input script (tests/support/Walk.h) walks the crocodile through the real input path:
-// straight for ten seconds, a right turn of about 90 degrees, a short wiggle, and again, so it
-// covers new ground, meets the animals the spawner sends out and takes back, and turns.
-// Bullet's own allocations (its aligned allocator, not operator new) are counted apart.
+// none) and the time of a frame. Headless, no GL, 60 Hz frames, seed 1, a saved game past the
+// tutorial with the health upgraded (test::walkingSave). An input script (tests/support/Walk.h)
+// walks the crocodile through the real input path: straight for ten seconds, a right turn of
+// about 90 degrees, a short wiggle, and again, so it covers new ground, meets the animals the
+// spawner sends out and takes back, and turns. Bullet's own allocations (its aligned
+// allocator, not operator new) are counted apart.
 //
 // TIDEMAW_ALLOC_TRACE=N prints a backtrace of the first N allocations inside the counted
 // frames (see docs/performance.md, "Finding an allocation").
@@ -23,7 +24,6 @@
 #include "engine/platform/InputScript.h"
 #include "game/core/MainConroller.h"
 #include "game/player/PlayerController.h"
-#include "tests/support/Progress.h"
 #include "tests/support/Walk.h"
 
 namespace {
@@ -49,7 +49,7 @@ void BM_PlaySceneWalking(benchmark::State& state) {
   o.seed = 1;
   o.dt = kDt;
   eng::Simulation sim(o);
-  test::completeTutorial();
+  test::walkingSave();
   std::string error;
   if (!sim.load(MainConroller::kPlayScene, &error)) {
     state.SkipWithError(error.c_str());

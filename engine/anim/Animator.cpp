@@ -90,6 +90,11 @@ void Animator::build() {
     clipTargets_[c].reserve(ctl_->clips[c].tracks.size());
   }
   targets_.reserve(tracks);
+  // And for a step's events (every event of two playing clips) and a message's receivers.
+  std::size_t events = 0;
+  for (const AnimationClip& c : ctl_->clips) events = std::max(events, c.events.size());
+  events_.reserve(2 * events);
+  if (const GameObject* go = gameObject()) receivers_.reserve(go->components().size());
   layers_.resize(ctl_->layers.size());
   for (std::size_t l = 0; l < layers_.size(); ++l) {
     const AnimatorLayer& layer = ctl_->layers[l];

@@ -24,6 +24,8 @@ class AudioBackend {
 
   // -1 when no voice can be made (the device ran out).
   virtual int createVoice() = 0;
+  // Room for this many voices, so creating them later allocates nothing (a hint).
+  virtual void reserveVoices(std::size_t) {}
   virtual void destroyVoice(int voice) = 0;
   // Starts the clip from its beginning (again, if it was playing).
   virtual void play(int voice, const std::shared_ptr<const AudioClip>& clip, const VoiceParams& params) = 0;

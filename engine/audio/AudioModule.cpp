@@ -45,6 +45,7 @@ void AudioModule::useBackend(std::unique_ptr<AudioBackend> backend) {
   }
   voiced_.clear();
   backend_ = std::move(backend);
+  backend_->reserveVoices(voiced_.capacity());
   pushListenerGain();
 }
 
@@ -141,6 +142,14 @@ float AudioModule::groupVolume(std::string_view group) const {
   }
   return 1.0f;
 }
+
+void AudioModule::prepareSource() {
+  ++prepared_;
+  if (voiced_.capacity() < prepared_) voiced_.reserve(std::max(prepared_, 2 * voiced_.capacity()));
+  backend_->reserveVoices(voiced_.capacity());
+}
+
+void AudioModule::sceneUnloading() { prepared_ = 0; }  // the next scene's are counted as they are made
 
 void AudioModule::play(AudioSource& s) {
   // A misspelt group is heard at full volume whatever the settings say: say so once.

@@ -32,6 +32,10 @@ class AudioModule : public Module {
   AudioBackend& backend() { return *backend_; }
   // Swaps the output (tests, tools): every source loses its voice and is stopped first.
   void useBackend(std::unique_ptr<AudioBackend> backend);
+  // One more source that may play: the voice lists get room for it now, so that a first play
+  // in the middle of the game allocates nothing.
+  void prepareSource();
+  void sceneUnloading() override;
 
   // content/sound/NAME.wav, loaded once and kept. A missing file is null with `error` set;
   // a damaged one is logged once and loads as a silent clip.
@@ -72,6 +76,7 @@ class AudioModule : public Module {
   std::unique_ptr<AudioBackend> backend_;
   std::map<std::string, std::shared_ptr<const AudioClip>, std::less<>> cache_;  // by "folder/name"
   std::vector<AudioSource*> voiced_;
+  std::size_t prepared_ = 0;  // sources made in the scene so far
   bool setVolume(float& slot, float volume, const std::string& what);
   void pushListenerGain();
 

@@ -28,6 +28,10 @@ namespace {
 float clampOr(float v, float lo, float hi, float fallback) { return v == v ? std::clamp(v, lo, hi) : fallback; }
 }  // namespace
 
+void AudioSource::prepare() {
+  if (AudioModule* m = audioModule()) m->prepareSource();
+}
+
 AudioModule* AudioSource::audioModule() {
   if (!module_ && Engine::current()) module_ = Engine::current()->module<AudioModule>();
   return module_;

@@ -37,6 +37,7 @@ class AudioSource : public Component {
   // What the voice gets: mute, clamping and the group's volume applied, read every frame.
   VoiceParams voiceParams() const;
 
+  void prepare() override;
   void onEnable() override;
   void onDisable() override;
 

@@ -12,6 +12,10 @@ class NullAudioBackend : public AudioBackend {
  public:
   const char* name() const override { return "null"; }
   int createVoice() override;
+  void reserveVoices(std::size_t n) override {
+    voices_.reserve(n);
+    free_.reserve(n);
+  }
   void destroyVoice(int voice) override;
   void play(int voice, const std::shared_ptr<const AudioClip>& clip, const VoiceParams& params) override;
   void stop(int voice) override;

@@ -60,11 +60,13 @@ class KindBuilder {
 
   template <class C>
   KindBuilder& routine(const char* name, Routine (C::*m)()) {
+    internName(name);  // its first start by name then allocates nothing
     k_.routines.push_back(RoutineInfo{name, ArgType::None, [m](Component* c, const Arg&) { return (static_cast<T*>(c)->*m)(); }});
     return *this;
   }
   template <class C, class A>
   KindBuilder& routine(const char* name, Routine (C::*m)(A)) {
+    internName(name);
     k_.routines.push_back(RoutineInfo{name, detail::argTypeOf<A>(), [m](Component* c, const Arg& a) {
                                         return (static_cast<T*>(c)->*m)(detail::argAs<A>(a));
                                       }});

@@ -137,6 +137,7 @@ RoutineId RoutineScheduler::start(Component* owner, const std::string* name, Rou
       for (auto* v : {&next_, &nextRunning_, &until_}) v->reserve(n);
       for (auto* v : {&due_, &dueTimed_}) v->reserve(n);
       for (auto* v : {&gameHeap_, &realHeap_, &timedLater_}) v->reserve(n);
+      free_.reserve(n);
     }
   }
   Entry& e = slots_[slot];

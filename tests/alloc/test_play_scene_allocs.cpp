@@ -16,7 +16,6 @@
 #include "game/core/StaticData.h"
 #include "game/player/PlayerController.h"
 #include "game/wildlife/BotController.h"
-#include "tests/support/Progress.h"
 #include "tests/support/TestKinds.h"
 #include "tests/support/Walk.h"
 
@@ -47,7 +46,7 @@ TEST(PlaySceneAllocations, WalkingAndTurningAllocatesNothingAfterTheWarmUp) {
   o.seed = 1;
   o.dt = 1.0f / 60;
   eng::Simulation sim(o);
-  test::completeTutorial();
+  test::walkingSave();
   std::string error;
   ASSERT_TRUE(sim.load(MainConroller::kPlayScene, &error)) << error;
   auto parsed = eng::InputScript::parse(test::walkScript(eng::Time::frameCount(), kWarmup + kFrames), "walk");

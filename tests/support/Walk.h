@@ -5,7 +5,18 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/Progress.h"
+
 namespace test {
+
+// The saved game the walk starts from: past the tutorial, the crocodile's health upgraded to
+// the top, so the bites of the animals it meets on the way do not end the walk in the lose
+// screen. Call with the engine made, before the scene loads.
+inline void walkingSave() {
+  completeTutorial();
+  eng::prefs().setInt("HealthLevel", StaticData::kMaxStatLevel);
+  eng::prefs().save();
+}
 
 // Input script events from engine frame `first` on, for `frames` frames.
 inline std::string walkScript(int64_t first, int frames) {

@@ -51,7 +51,10 @@ void BM_PlaySceneWalking(benchmark::State& state) {
   eng::Simulation sim(o);
   test::walkingSave();
   std::string error;
-  if (!sim.load(MainConroller::kPlayScene, &error)) {
+  const auto load0 = std::chrono::steady_clock::now();
+  const bool loaded = sim.load(MainConroller::kPlayScene, &error);
+  const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - load0).count();
+  if (!loaded) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -98,6 +101,8 @@ void BM_PlaySceneWalking(benchmark::State& state) {
   state.counters["allocs"] = double(allocs);
   state.counters["bullet_allocs"] = double(bulletAllocs);
   state.counters["warmup_allocs"] = warmupAllocs;
+  state.counters["load_ms"] = loadMs;
+  state.counters["objects"] = double(sim.scene().objectCount());
   state.counters["frame_us"] = seconds / frames * 1e6;
   state.counters["walked_m"] = walked / double(state.iterations());
   const eng::vec3 end = player->position();

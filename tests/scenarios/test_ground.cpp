@@ -100,14 +100,15 @@ TEST(Ground, WalksOverBanksAndHillsStayOnTheGroundWithoutJudder) {
       if (line.find("under the terrain") != std::string_view::npos && !netLines++) netLine = line;
     });
 
-    // Per frame: the player's gap to the ground and its rise since the last frame.
+    // Per frame: the player's gap to the ground, its rise since the last frame and its vertical
+    // speed as drawn.
     const char* csv = std::getenv("TIDEMAW_GROUND_CSV");  // a folder: one file per walk
     FILE* out = nullptr;
     if (csv) {
       std::string file = std::string(csv) + "/" + w.name + ".csv";
       std::replace(file.begin() + long(std::string(csv).size()) + 1, file.end(), ' ', '-');
       out = std::fopen(file.c_str(), "w");
-      if (out) std::fprintf(out, "frame,x,y,z,gap,rise\n");
+      if (out) std::fprintf(out, "frame,x,y,z,gap,rise,vertical_speed\n");
     }
     float lowest = 1e9f, worstRise = 0, worstJolt = 0, lowestAnimal = 1e9f;
     int lowestFrame = -1, riseFrame = -1, joltFrame = -1;
@@ -121,7 +122,7 @@ TEST(Ground, WalksOverBanksAndHillsStayOnTheGroundWithoutJudder) {
       const float gap = gapUnder(*capsule, *ground);
       const float rise = p.y - last.y;
       const float run = std::hypot(p.x - last.x, p.z - last.z);
-      if (out) std::fprintf(out, "%d,%.3f,%.4f,%.3f,%.4f,%.4f\n", frame, p.x, p.y, p.z, gap, rise);
+      if (out) std::fprintf(out, "%d,%.3f,%.4f,%.3f,%.4f,%.4f,%.3f\n", frame, p.x, p.y, p.z, gap, rise, rise / o.dt);
       if (gap < lowest) {
         lowest = gap;
         lowestFrame = frame;

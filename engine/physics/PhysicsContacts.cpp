@@ -95,10 +95,11 @@ ColliderSlot* World::colliderOf(const btCollisionObject* o, int childIndex) cons
 
 void World::gatherTriggers() {
   overlapsNext_.clear();
-  for (auto& s : colliders_) {
+  findTerrains();  // and the placed objects, if anything was put in or taken out
+  for (ColliderSlot* s : placed_) {
     if (s->collider && s->inWorld && s->trigger) placeObject(*s);
   }
-  for (auto& s : colliders_) {
+  for (ColliderSlot* s : placed_) {
     if (!s->collider || !s->inWorld || !s->trigger) continue;
     TriggerQuery q(*this, *s, overlapsNext_, groupOf(s->layer), maskOf(s->layer));
     bt_->world.contactTest(s->object.get(), q);

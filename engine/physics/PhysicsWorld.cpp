@@ -332,6 +332,7 @@ void World::attach(ColliderSlot& s, BodySlot* b) {
 
 void World::compact() {
   deadSlots_ = 0;
+  placedStale_ = true;  // placed_ may point at slots swept here
   std::erase_if(colliders_, [](const std::unique_ptr<ColliderSlot>& s) { return !s->collider && !s->parkedBy; });
   std::erase_if(bodies_, [](const std::unique_ptr<BodySlot>& b) { return !b->rb && !b->parkedBy; });
 }
@@ -419,7 +420,10 @@ BodySlot* World::attachmentFor(const Collider* c) const {
 
 // Out of the world and out of its body; the body is torn down to be rebuilt.
 void World::takeOut(ColliderSlot& s) {
-  if (s.inWorld) bt_->world.removeCollisionObject(s.object.get());
+  if (s.inWorld) {
+    bt_->world.removeCollisionObject(s.object.get());
+    placedStale_ = true;
+  }
   s.inWorld = false;
   s.object.reset();
   if (s.body && !s.trigger) {
@@ -462,6 +466,7 @@ void World::putIn(ColliderSlot& s) {
   placeObject(s);
   bt_->world.addCollisionObject(s.object.get(), int(groupOf(s.layer)), int(maskOf(s.layer)));
   s.inWorld = true;
+  placedStale_ = true;
 }
 
 void World::flush() {
@@ -517,11 +522,14 @@ void World::flush() {
 }
 
 void World::findTerrains() {
+  if (!placedStale_) return;
+  placedStale_ = false;
+  placed_.clear();
   terrains_.clear();
   for (auto& s : colliders_) {
-    if (s->collider && s->inWorld && !s->trigger && s->desc.type == ShapeType::Terrain) {
-      terrains_.push_back(static_cast<const TerrainCollider*>(s->collider));
-    }
+    if (!s->collider || !s->inWorld) continue;
+    placed_.push_back(s.get());
+    if (!s->trigger && s->desc.type == ShapeType::Terrain) terrains_.push_back(static_cast<const TerrainCollider*>(s->collider));
   }
 }
 
@@ -741,7 +749,7 @@ void World::syncIn(float dt) {
     checkCollider(s);
   }
   for (auto& b : bodies_) {
-    if (!b->rb || b->dirty) continue;
+    if (!b->rb || b->dirty || b->far) continue;  // a far one is looked at as it comes back
     // A body left out for a non-finite pose comes back once its object has a finite one.
     const bool outButPlaceable = !b->body && finite(b->rb->transform().position()) && finite(b->rb->transform().rotation());
     if (outButPlaceable || b->rb->isKinematic != b->kinematicFlag || clampLayer(b->rb->gameObject()->layer()) != b->layer) {
@@ -765,7 +773,7 @@ void World::syncIn(float dt) {
     syncBodyIn(b, dt);
     if (wantsFar(b, kFarMargin)) sendFar(b);
   }
-  for (auto& s : colliders_) {
+  for (ColliderSlot* s : placed_) {
     if (s->collider && s->inWorld && !s->trigger) syncStaticIn(*s);
   }
 }
@@ -832,8 +840,9 @@ void World::bringBack(BodySlot& b) {
     t.setPosition(b.pos);
     b.version = t.worldVersion();
   }
-  // What changed in its colliders while it was far is built at the next flush.
+  // What changed in it and its colliders while it was far is built at the next flush.
   for (ColliderSlot* part : b.parts) checkCollider(*part);
+  if (rb.isKinematic != b.kinematicFlag || clampLayer(rb.gameObject()->layer()) != b.layer) markDirty(b);
   b.vel = b.angVel = vec3(std::numeric_limits<float>::quiet_NaN());  // syncBodyIn sets them again
 }
 
@@ -951,7 +960,7 @@ void World::syncOut() {
 
 void World::syncTransforms() {
   syncIn(Time::fixedDeltaTime());
-  for (auto& s : colliders_) {
+  for (ColliderSlot* s : placed_) {
     if (s->collider && s->inWorld && s->trigger) placeObject(*s);
   }
 }

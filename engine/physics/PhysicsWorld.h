@@ -222,7 +222,8 @@ class World {
   BodySlot* attachmentFor(const Collider* c) const;
   void takeOut(ColliderSlot& s);
   void putIn(ColliderSlot& s);
-  void findTerrains();  // fills terrains_
+  // Fills terrains_ and placed_ again if anything was put in or taken out since.
+  void findTerrains();
   void teardownBody(BodySlot& b);
   void rebuildBody(BodySlot& b);
   void syncBodyIn(BodySlot& b, float dt);
@@ -282,7 +283,11 @@ class World {
   // What the next flush builds: each slot at most once (its dirty flag says it is queued).
   std::vector<ColliderSlot*> pendingColliders_;
   std::vector<BodySlot*> pendingBodies_;
-  std::vector<const TerrainCollider*> terrains_;  // live terrain colliders, found each flush and syncIn
+  std::vector<const TerrainCollider*> terrains_;  // live terrain colliders
+  // The static colliders and triggers in the world (objects of their own), in serial order:
+  // what the per-step passes over placed things walk instead of every collider.
+  std::vector<ColliderSlot*> placed_;
+  bool placedStale_ = true;
   std::vector<const PhysicsFocus*> foci_;         // live, in registration order
   std::vector<vec4> focusAt_;                     // each focus's position and radius, this step
   std::vector<Pair> kept_, merged_;               // keepFarPairs' buffers

@@ -439,7 +439,12 @@ void RoutineScheduler::tick() {
     }
     due_.insert(due_.end(), dueTimed_.begin(), dueTimed_.end());
     std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.seq < b.seq; });
-    for (const Due& d : due_) runDue(d.slot, d.ticket);
+    // By index: a routine resumed here may start others, and the room start() gives the
+    // lists as the slots grow moves this one.
+    for (std::size_t i = 0; i < due_.size(); ++i) {
+      const Due d = due_[i];
+      runDue(d.slot, d.ticket);
+    }
   }
 
   if (stopped_ == 0) return;

@@ -397,3 +397,40 @@ TEST(Routines, AStoppedWaitNeverResumesTheSlotsNextRoutine) {
   EXPECT_EQ(f.timer->ticks, 0);
   EXPECT_EQ(f.sim.scene().routines().count(), 1u);
 }
+
+namespace {
+
+// A routine that, when its wait ends, starts a crowd of others (an animal spawner's tick).
+class TBurst : public eng::Component {
+ public:
+  int late = 0, crowd = 0;
+  eng::Routine cr_Crowd() {
+    ++crowd;
+    co_await eng::NextFrame{};
+  }
+  eng::Routine cr_Burst(int n) {
+    co_await eng::WaitSeconds{0.02f};
+    for (int i = 0; i < n; ++i) startRoutine(cr_Crowd(), "cr_Crowd");
+  }
+  eng::Routine cr_Late() {
+    co_await eng::WaitSeconds{0.02f};
+    ++late;
+  }
+};
+TIDEMAW_COMPONENT(TBurst) {}
+
+}  // namespace
+
+// Routines started by one resumed in a tick grow the scheduler's slots, and with them the room
+// of its lists, the tick's own list of due routines among them: the routines due after it in
+// that list still resume, read from where the list is now (the sanitizer build saw the tick
+// read the list's freed block).
+TEST(Routines, RoutinesStartedMidTickLeaveTheRestOfTheTickIntact) {
+  eng::Simulation sim{test::options()};
+  auto* b = sim.scene().createObject("Burst")->addComponent<TBurst>();
+  b->startRoutine(b->cr_Burst(500), "cr_Burst");
+  for (int i = 0; i < 3; ++i) b->startRoutine(b->cr_Late(), "cr_Late");
+  sim.step(2);
+  EXPECT_EQ(b->crowd, 500);
+  EXPECT_EQ(b->late, 3);
+}

@@ -76,7 +76,15 @@ eng::Routine HealthIndicator::cr_Hide() {
 
 void HealthIndicator::update() {
   // Out of the camera's view (as of the last frame, with room to turn) nobody sees which way
-  // it faces; it is turned again before it comes into view.
+  // it faces; it is turned again before it comes into view. The test goes by the animal it
+  // hangs over, whose pose is fresh, with room for the bar's offset: the bar's own pose would
+  // be worked out again each frame the animal moved, only to be thrown away.
+  if (const eng::GameObject* up = gameObject()->parent()) {
+    const eng::Transform& u = up->transform();
+    const eng::vec3 s = glm::abs(u.lossyScale());
+    const float reach = glm::length(transform().localPosition()) * std::max({s.x, s.y, s.z}) + 1;
+    if (!eng::viewHint().mayShow(u.position(), reach)) return;
+  }
   const eng::vec3 at = transform().position();
   if (!eng::viewHint().mayShow(at, 1)) return;
   eng::Transform* cam = PlayerCameraTransform(*this);

@@ -38,6 +38,7 @@
 #include "engine/model/ModelModule.h"
 #include "engine/physics/TerrainCollider.h"
 #include "engine/render/GlFunctions.h"
+#include "engine/view/Camera.h"
 #include "engine/view/RenderModule.h"
 #include "engine/view/Vegetation.h"
 #include "tests/support/Progress.h"
@@ -76,7 +77,11 @@ struct Sandbox {
   // 200 animals on the ground in rows 10 to 48 m ahead of the camera, fanned out to fill the
   // view, and plants in front of them.
   void addCrowd(bool withPlants) {
-    const eng::Transform& eye = sim->find("MainCamera")->transform();
+    // The live camera (the play scene's is not named "MainCamera").
+    eng::Camera* camera = sim->engine().module<eng::RenderModule>()->camera();
+    eng::GameObject* named = sim->find("MainCamera");
+    if (!camera && !named) return;
+    const eng::Transform& eye = camera ? camera->transform() : named->transform();
     eng::vec3 ahead = eye.rotation() * eng::vec3(0, 0, 1);
     ahead.y = 0;
     ahead = glm::normalize(ahead);

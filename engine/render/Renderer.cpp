@@ -440,7 +440,7 @@ void Renderer::evictUnused() {
 // thins shadows out anyway).
 void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows) {
   const glm::mat4 viewProj = cam.projection * cam.view;
-  const float lowDetailFrom = options_.quality == GraphicsQuality::high ? 40.0f : options_.quality == GraphicsQuality::medium ? 30.0f : 20.0f;
+  const float lowDetailFrom = options_.quality == GraphicsQuality::high ? 60.0f : options_.quality == GraphicsQuality::medium ? 40.0f : 25.0f;
   const float castUpTo = std::min(lowDetailFrom, 36.0f);
   if (ModelModule* models = engine.module<ModelModule>()) {
     for (MeshPart* part : models->meshParts()) {

@@ -5,6 +5,7 @@ spawned behind the camera (so their animators were not posing them), then the cr
 round to face them.
 
     tools/screenshots/crowd.py [--binary build/tidemaw] [--out docs/screenshots/play-crowd.png] [--animals 600]
+                               [--quality low|medium|high]
 
 The content folder is the game's own, linked into a temporary folder, with the play scene's
 spawner told to keep many more animals out, faster, and only the grazers and the big ones
@@ -52,6 +53,7 @@ def main():
     ap.add_argument("--animals", type=int, default=600)
     ap.add_argument("--frames", type=int, default=760)
     ap.add_argument("--size", default="1280x720")
+    ap.add_argument("--quality", choices=["low", "medium", "high"], help="graphics quality (default: high)")
     a = ap.parse_args()
     content = os.path.join(ROOT, "content")
     with tempfile.TemporaryDirectory() as tmp:
@@ -80,7 +82,7 @@ def main():
             json.dump({"events": events}, f)
         cmd = ["xvfb-run", "-a", "-s", "-screen 0 %sx24" % a.size, a.binary, "--screenshot", a.out, "--frames",
                str(a.frames), "--scene", PLAY, "--content", mine, "--data-dir", data, "--input", script, "--size", a.size,
-               "--seed", "1"]
+               "--seed", "1"] + (["--quality", a.quality] if a.quality else [])
         return subprocess.call(cmd)
 
 

@@ -130,15 +130,6 @@ RoutineId RoutineScheduler::start(Component* owner, const std::string* name, Rou
     slot = static_cast<uint32_t>(slots_.size());
     slots_.emplace_back();
     hot_.emplace_back();
-    // A routine is filed at most once at a time, so a tick's lists never hold more than there
-    // are slots: given that room as the slots grow, a tick never allocates.
-    if (due_.capacity() < slots_.capacity()) {
-      const std::size_t n = slots_.capacity();
-      for (auto* v : {&next_, &nextRunning_, &until_}) v->reserve(n);
-      for (auto* v : {&due_, &dueTimed_}) v->reserve(n);
-      for (auto* v : {&gameHeap_, &realHeap_, &timedLater_}) v->reserve(n);
-      free_.reserve(n);
-    }
   }
   Entry& e = slots_[slot];
   e.handle = h;
@@ -373,6 +364,16 @@ inline void RoutineScheduler::runDue(uint32_t slot, uint32_t ticket) {
 
 void RoutineScheduler::tick() {
   const int64_t frame = Time::frameCount();
+  // A routine is filed at most once at a time, so the lists below never hold more than there
+  // are slots: with that room (given here, before any of them is walked, never while a resume
+  // may start routines) a tick allocates nothing unless the routines outgrow their slots.
+  if (due_.capacity() < slots_.capacity()) {
+    const std::size_t n = slots_.capacity();
+    for (auto* v : {&next_, &nextRunning_, &until_}) v->reserve(n);
+    for (auto* v : {&due_, &dueTimed_}) v->reserve(n);
+    for (auto* v : {&gameHeap_, &realHeap_, &timedLater_}) v->reserve(n);
+    free_.reserve(n);
+  }
   dueTimed_.clear();
   if (!gameHeap_.empty()) popTimed(gameHeap_, Time::time(), frame);
   if (!realHeap_.empty()) popTimed(realHeap_, Time::unscaledTime(), frame);

@@ -191,7 +191,7 @@ AnimationTrack readTrack(ControllerReader& r, const Json& j) {
 }  // namespace
 
 AnimationClip readClip(ControllerReader& r, const std::string& name, const Json& j) {
-  r.object(j, {"length", "groundSpeed", "turnSpeed", "tracks", "events"}, "clip");
+  r.object(j, {"length", "groundSpeed", "turnSpeed", "tracks", "events", "feet"}, "clip");
   AnimationClip c;
   c.name = name;
   c.groundSpeed = r.number(j, "groundSpeed", 0);
@@ -227,6 +227,27 @@ AnimationClip readClip(ControllerReader& r, const std::string& name, const Json&
         }
       }
       c.events.push_back(std::move(ev));
+    }
+  }
+  const Json& feet = r.array(j, "feet");
+  {
+    ControllerReader::Step s(r, "feet");
+    for (std::size_t i = 0; i < feet.size(); ++i) {
+      ControllerReader::Step k(r, i);
+      const Json& f = feet[i];
+      r.object(f, {"path", "stance"}, "foot");
+      ClipFoot foot;
+      foot.path = r.string(f, "path", true);
+      if (foot.path.empty()) r.fail("empty path");
+      const Json& st = r.array(f, "stance");
+      ControllerReader::Step w(r, "stance");
+      if (st.size() != 2) r.fail("a stance is [down, up], normalized times");
+      foot.down = r.number(st[0], 0);
+      foot.up = r.number(st[1], 0);
+      if (!(foot.down >= 0 && foot.down <= 1 && foot.up >= 0 && foot.up <= 1) || foot.down == foot.up) {
+        r.fail("a stance is [down, up], two different normalized times in 0..1");
+      }
+      c.feet.push_back(std::move(foot));
     }
   }
   std::stable_sort(c.events.begin(), c.events.end(), [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });

@@ -42,6 +42,15 @@ struct AnimationEvent {
   Arg arg;
 };
 
+// A foot the clip stands on the ground for part of each cycle: the joint at its sole (a child
+// of the leg that carries it) and the share of the clip it is down, from `down` to `up`
+// (normalized times; up < down wraps over the loop's seam).
+struct ClipFoot {
+  std::string path;
+  float down = 0, up = 0;
+  bool standing(float u) const { return down <= up ? (u >= down && u < up) : (u >= down || u < up); }
+};
+
 struct AnimationClip {
   std::string name;
   float length = 1;  // seconds; a clip of length 0 (a pose) counts as 1 second long
@@ -52,6 +61,7 @@ struct AnimationClip {
   float turnSpeed = 0;
   std::vector<AnimationTrack> tracks;
   std::vector<AnimationEvent> events;  // by time, ties in file order
+  std::vector<ClipFoot> feet;          // the animator holds these still while they stand
 };
 
 }  // namespace eng

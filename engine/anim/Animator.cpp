@@ -25,6 +25,7 @@ TIDEMAW_COMPONENT(Animator) {
   d.field("updateMode", &Animator::updateMode);
   d.field("cullingMode", &Animator::cullingMode);
   d.field("cullRadius", &Animator::cullRadius);
+  d.field("footLockDistance", &Animator::footLockDistance);
   d.method("Play", &Animator::Play);
   d.method("SetTrigger", &Animator::SetTrigger);
   d.method("ResetTrigger", &Animator::ResetTrigger);
@@ -58,6 +59,7 @@ void Animator::onEnable() {
 
 void Animator::onDisable() {
   if (AnimationModule* m = moduleOf()) m->remove(this);
+  releaseFeet();
   // Familiar rule for pooled objects: one switched off and on again starts afresh.
   stale_ = true;
 }
@@ -77,6 +79,8 @@ void Animator::build() {
   plays_.clear();
   targets_.clear();
   clipTargets_.clear();
+  feet_.clear();
+  clipFeet_.clear();
   ++generation_;
   stale_ = true;
   if (!ctl_) return;
@@ -261,6 +265,7 @@ void Animator::crossFade(std::string_view state, float duration, int layer, floa
   } else {
     recordExit(l, lr.cur);
     lr.cur = p;
+    releaseFeet();  // a jump in time: the feet go where the new state has them
   }
 }
 
@@ -318,6 +323,7 @@ void Animator::step(float dt) {
   }
   culled_ = cullingMode == AnimatorCullingMode::cullTransforms && !viewHint().mayShow(transform().position(), cullRadius);
   applyPose();
+  if (!feet_.empty() && !aborted(gen)) holdFeet(dt);
 }
 
 bool Animator::runLayer(int l, float dt, uint32_t gen) {

@@ -31,6 +31,10 @@ class Animator : public Component {
   AnimatorUpdateMode updateMode = AnimatorUpdateMode::normal;
   AnimatorCullingMode cullingMode = AnimatorCullingMode::alwaysAnimate;
   float cullRadius = 3;  // metres around the object that its animated parts stay within
+  // Within this many metres of the camera (eng::ViewHint's eye), the feet its clips say are
+  // standing are held where they were set down, their legs turned and stretched to reach
+  // them, so a body that turns as it walks does not drag them; 0: never.
+  float footLockDistance = 40;
 
   Animator();
   ~Animator() override;
@@ -119,6 +123,7 @@ class Animator : public Component {
     const AnimationClip* clip;
   };
   struct Target;
+  struct FootRun;
 
   bool ensure();
   void build();
@@ -159,6 +164,9 @@ class Animator : public Component {
 
   void contribute(int layer, const Playing& p, float weight);
   void applyPose();
+  void bindFeet();
+  void holdFeet(float dt);
+  void releaseFeet();
 
   std::shared_ptr<const AnimatorController> ctl_;  // what the runtime below was built for
   std::vector<ParamValue> params_;
@@ -169,6 +177,8 @@ class Animator : public Component {
   std::vector<Component*> receivers_;
   std::vector<Target> targets_;
   std::vector<std::vector<int>> clipTargets_;  // per clip, per track: a target or -1
+  std::vector<FootRun> feet_;                  // every foot any clip stands on
+  std::vector<std::vector<int>> clipFeet_;     // per clip, per foot: a foot of feet_ or -1
   std::vector<std::string> warned_;
   uint32_t generation_ = 0;  // bumped by each restart, so a callback that restarts ends the step
   int slot_ = -1;            // in the module's list while live

@@ -103,6 +103,7 @@ void Animator::bind() {
       out[i] = int(it - targets_.begin());
     }
   }
+  bindFeet();
   if (missing) {
     warnOnce('b', "", [&] {
       const AnimationTrack& t = *firstMissing;

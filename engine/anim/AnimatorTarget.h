@@ -23,4 +23,15 @@ struct Animator::Target {
   float value[4] = {0, 0, 0, 0};
 };
 
+// A foot the clips stand on, held on the ground while it stands (AnimatorFeet.cpp).
+struct Animator::FootRun {
+  Ref<GameObject> foot, leg;  // the sole's joint and the leg it hangs from
+  int stance = 0;             // this step: 1 standing, 0 not (or no clip says)
+  float swing = -1;           // this step, off the ground: the share of its clip's swing gone by (-1: no clip says)
+  bool held = false;
+  vec3 world{0};              // where it stands, while held
+  vec3 carry{0};              // at lift-off, from the clip's foot to the held one, in the leg's parent's frame
+  float carryLeft = 0;        // seconds of the carry still fading out
+};
+
 }  // namespace eng

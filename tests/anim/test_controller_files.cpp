@@ -49,6 +49,8 @@ const Case kCases[] = {
      "states[0].motionParameter: the state's clip records no groundSpeed or turnSpeed", 2},
     {"a clip moving and turning at once", "{\"clips\": {\"C\": {\"groundSpeed\": 2,\n  \"turnSpeed\": 90}}, \"layers\": []}",
      "clips.C: a clip records either its ground speed or its turn speed, not both", 1},
+    {"a foot's stance out of the clip", "{\"clips\": {\"C\": {\"feet\": [\n  {\"path\": \"Leg/Foot\", \"stance\": [0.5, 1.5]}]}}, \"layers\": []}",
+     "clips.C.feet[0].stance: a stance is [down, up], two different normalized times in 0..1", 2},
     {"unknown state behaviour", "{\"layers\": [{\"name\": \"L\", \"states\": [{\"name\": \"A\", \"behaviours\": [\n  {\"type\": \"Nope\"}]}]}]}",
      "behaviours[0].type: unknown state behaviour \"Nope\"", 2},
     {"bad behaviour field", "{\"layers\": [{\"name\": \"L\", \"states\": [{\"name\": \"A\", \"behaviours\": [\n  {\"type\": \"TAnimLog\", \"label\": 3}]}]}]}",

@@ -327,6 +327,7 @@ TEST_P(CreatureAnimators, FeetStandStillWhileTheyCarryTheBody) {
     return;
   }
   ASSERT_EQ(foot.size(), 4u);
+  s.anim->footLockDistance = 0;  // the clips' own feet, with no hold (the body stays put here)
   const glm::mat4 toRoot = s.root->transform().worldToLocal();
   for (const Locomotion& l : locomotion(c.graph)) {
     SCOPED_TRACE(l.state);

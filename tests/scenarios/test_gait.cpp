@@ -1,7 +1,7 @@
 // Feet that plant: in the real play scene, driven through the real input path (scripted stick
 // and the dash key) at a fixed step and seed, a foot on the ground stays where it was put
-// down while the body goes over it: walking, running, dashing, backing and turning on the
-// spot, and for animals walking and running. Measured on the feet's joints as the animation
+// down while the body goes over it: walking, running, dashing, backing, turning on the spot
+// and curving, and for animals walking, running and swinging onto a new heading. Measured on the feet's joints as the animation
 // poses them, in the world.
 #include <gtest/gtest.h>
 
@@ -229,6 +229,26 @@ TEST_F(Planting, ThePlayersFeetStandStillWalkingRunningDashingBackingAndTurning)
   EXPECT_TRUE(anim->isInState(0, "Idle"));
 }
 
+// Turning as it goes (the stick held diagonally): the clips plant feet for a straight path,
+// so the standing feet are held by the animator while the body swings round over them.
+TEST_F(Planting, ThePlayersFeetStandStillOnACurve) {
+  eng::GameObject& croc = *player->gameObject();
+  placePlayer(0, -14, 30);
+  const struct {
+    const char* what;
+    float h, v, from, to;
+  } curves[] = {
+      {"player walk curving (1, 0.4)", 1, 0.4f, 2.2f, 2.6f},
+      {"player run curving (1, 1)", 1, 1, 5.6f, 6.2f},
+      {"player run curving left (-1, 1)", -1, 1, 5.6f, 6.2f},
+  };
+  for (const auto& c : curves) {
+    stick(c.h, c.v);
+    sim->stepSeconds(0.6f);
+    report(c.what, measure(croc, 1.5f), c.from, c.to);
+  }
+}
+
 class AnimalPlanting : public Planting, public testing::WithParamInterface<const char*> {};
 
 TEST_P(AnimalPlanting, FeetStandStillWalkingAndRunning) {
@@ -254,6 +274,9 @@ TEST_P(AnimalPlanting, FeetStandStillWalkingAndRunning) {
   animal->target_rotation = heading;
   sim->stepSeconds(0.5f);
   report(kind + " run", measure(*animal->gameObject(), 1), 0.9f * animal->dash_speed, 1.05f * animal->dash_speed, 25);
+  // Fleeing onto a new heading: it swings round a right angle as it runs.
+  animal->target_rotation = heading * glm::angleAxis(glm::radians(90.f), vec3(0, 1, 0));
+  report(kind + " run swinging 90 degrees", measure(*animal->gameObject(), 0.8f), 0.85f * animal->dash_speed, 1.05f * animal->dash_speed, 20);
   animal->SetState(NPCBehaviour::States::Idle);
   sim->stepSeconds(0.5f);
   const Gait still = measure(*animal->gameObject(), 0.5f);

@@ -240,6 +240,12 @@ Json clipsJson(const Rig& rig, const std::vector<ClipSpec>& clips) {
     if (clips[c].groundSpeed != 0) clip["groundSpeed"] = rounded(clips[c].groundSpeed, 4);
     if (clips[c].turnSpeed != 0) clip["turnSpeed"] = rounded(clips[c].turnSpeed, 3);
     clip["tracks"] = tracks;
+    if (!clips[c].feet.empty()) {
+      Json feet = Json::array();
+      for (const ClipSpec::Foot& f : clips[c].feet)
+        feet.push_back(Json{{"path", rig.path(f.part)}, {"stance", Json::array({rounded(f.down, 4), rounded(f.up, 4)})}});
+      clip["feet"] = feet;
+    }
     out[clips[c].name] = clip;
   }
   return out;

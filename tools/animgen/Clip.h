@@ -38,6 +38,13 @@ struct ClipSpec {
   // What a locomotion clip covers at playback 1 (m/s forward, deg/s turning right), written
   // beside it so the game plays it at the pace of the body's real motion.
   float groundSpeed = 0, turnSpeed = 0;
+  // The feet a gait stands on and when (normalized down and up times), so the game can hold
+  // them still where the body does not go as the clip assumes (turning as it walks).
+  struct Foot {
+    std::string part;  // "FootFL"
+    float down = 0, up = 0;
+  };
+  std::vector<Foot> feet;
   std::function<void(float t, Pose&)> pose;
 };
 

@@ -199,9 +199,21 @@ class Builder : public std::enable_shared_from_this<Builder> {
   // a whole sweep for every `duty` share of a cycle.
   ClipSpec moving(ClipSpec c, const Gait& g, float direction = 1) const {
     c.groundSpeed = direction * 2 * halfSweep(g) / (g.duty * g.length);
+    standing(c, g);
     // A sprawled foot rolled down to a raised body tips onto its edge: lift the body by that.
     c.floor = r_.family == Family::Crocodile;
     return c;
+  }
+
+  // When each foot stands (footPath's stance, shifted by half a cycle for one diagonal pair).
+  void standing(ClipSpec& c, const Gait& g) const {
+    for (const Leg& l : rig_.legs()) {
+      const std::string foot = "Foot" + l.name.substr(3);
+      if (!rig_.has(foot)) continue;
+      const float shift = (l.front == l.left) ? 0.f : 0.5f;
+      const float down = 1 - shift, up = g.duty - shift;
+      c.feet.push_back({foot, down - std::floor(down), up - std::floor(up)});
+    }
   }
 
   // A death clip: the body never dips into the ground on its way down, and lies on it.
@@ -426,6 +438,7 @@ class Builder : public std::enable_shared_from_this<Builder> {
                            r_.back, -1));
       ClipSpec turn = clip("Turn", r_.turn.length, true, 64 / r_.turn.length, [this](float t, Pose& p) { crocTurn(t, r_.turn, p); });
       turn.turnSpeed = 2 * r_.turn.swing / (r_.turn.duty * r_.turn.length);
+      standing(turn, r_.turn);
       turn.floor = true;
       out.push_back(turn);
       out.push_back(clip("Attack", r_.attackLength, false, 30, [this](float t, Pose& p) { crocAttack(t, p); }));

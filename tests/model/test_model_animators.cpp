@@ -144,7 +144,7 @@ std::vector<Param> requiredParameters(Graph g) {
   return p;
 }
 std::vector<const char*> requiredStates(Graph g) {
-  if (g == Graph::Player) return {"Idle", "Walk", "Run", "WalkBack", "Turn", "Attack1", "Eat", "Jump", "Death"};
+  if (g == Graph::Player) return {"Idle", "Walk", "Run", "Dash", "WalkBack", "Turn", "Attack1", "Eat", "Jump", "Death"};
   return {"Idle", "Eat", "Walk", "Run", "Attack", "AttackIdle", "Death"};
 }
 
@@ -162,7 +162,7 @@ struct Locomotion {
 };
 std::vector<Locomotion> locomotion(Graph g) {
   if (g == Graph::Player)
-    return {{"Walk", "GroundSpeed", 1}, {"Run", "GroundSpeed", 1}, {"WalkBack", "GroundSpeed", -1}, {"Turn", "TurnSpeed", 2}};
+    return {{"Walk", "GroundSpeed", 1}, {"Run", "GroundSpeed", 1}, {"Dash", "GroundSpeed", 1}, {"WalkBack", "GroundSpeed", -1}, {"Turn", "TurnSpeed", 2}};
   return {{"Walk", "GroundSpeed", 1}, {"Run", "GroundSpeed", 1}};
 }
 
@@ -269,6 +269,7 @@ TEST_P(CreatureAnimators, PosesStandOnTheGround) {
     poses = {{"Idle", {{"Moving", false}}, {0, 0.3f, 0.6f}},
              {"Walk", {{"Moving", true}}, cycle, {{"GroundSpeed", 1}}},
              {"Run", {{"Moving", true}}, cycle, {{"GroundSpeed", 6}}},
+             {"Dash", {{"Moving", true}}, cycle, {{"GroundSpeed", 13}}},
              {"WalkBack", {{"Moving", true}}, cycle, {{"GroundSpeed", -1}}},
              {"Turn", {{"Moving", true}}, cycle, {{"GroundSpeed", 0}, {"TurnSpeed", 90}}},
              {"Eat", {{"Moving", false}}, {0.5f}},
@@ -375,7 +376,15 @@ TEST_P(CreatureAnimators, FeetStandStillWhileTheyCarryTheBody) {
         slid += std::hypot(d.x, d.z);
         ++standing;
       }
-      ASSERT_GE(standing, n / 5) << "a foot stands for a share of each cycle";
+      // A share of each cycle: a fifth, or most of what the clip says (a bound's feet are down a tenth).
+      int expected = n / 5;
+      for (const eng::ClipFoot& cf : clip.feet) {
+        if (cf.path.size() >= foot[f]->name().size() && cf.path.substr(cf.path.size() - foot[f]->name().size()) == foot[f]->name()) {
+          const float share = cf.up - cf.down + (cf.up < cf.down ? 1 : 0);
+          expected = std::min(expected, int(0.8f * share * float(n)));
+        }
+      }
+      ASSERT_GE(standing, expected) << "a foot stands for a share of each cycle";
       const float speed = slid / (dt * float(standing));
       // What is left is the files' rounding (a mouse's keys are tenths of a millimetre apart).
       EXPECT_LT(speed, 0.12f * body) << "slides at " << speed << " m/s under a body going " << body << " m/s";
@@ -393,7 +402,8 @@ TEST_P(CreatureAnimators, GraphFollowsTheGame) {
 
   if (c.graph == Graph::Player) {
     EXPECT_TRUE(s.reaches("Idle"));
-    // By the ground covered: walking, running from 2.6 m/s (walking again under 2.2), backing,
+    // By the ground covered: walking, running from 2.6 m/s (walking again under 2.2), bounding
+    // from 8 m/s (running again under 6.8), backing,
     // stepping round on the spot; the clips play at the pace of that motion.
     a.setBool("Moving", true);
     a.setFloat("GroundSpeed", 1);
@@ -403,6 +413,13 @@ TEST_P(CreatureAnimators, GraphFollowsTheGame) {
     s.sim->step(1);
     EXPECT_FLOAT_EQ(a.currentState(0).speed, 2.5f / walkGround);
     EXPECT_TRUE(s.reaches("Walk"));
+    a.setFloat("GroundSpeed", 6);
+    EXPECT_TRUE(s.reaches("Run"));
+    a.setFloat("GroundSpeed", 13.2f);  // a dash bounds
+    EXPECT_TRUE(s.reaches("Dash"));
+    a.setFloat("GroundSpeed", 7);
+    s.sim->stepSeconds(0.5f);
+    EXPECT_EQ(s.state(), "Dash");
     a.setFloat("GroundSpeed", 6);
     EXPECT_TRUE(s.reaches("Run"));
     a.setFloat("GroundSpeed", 2.4f);

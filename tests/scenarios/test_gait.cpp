@@ -47,6 +47,8 @@ struct Gait {
   float body = 0;   // m/s
   float feet = 0;   // m/s, standing feet
   int standing = 0; // foot-frames on the ground
+  float strides = 0; // cycles a second of the playing clip
+  float stretch = 0; // the most any leg was stretched
   std::string states;
 };
 
@@ -111,6 +113,7 @@ class Planting : public ::testing::Test {
     std::vector<Sample> s;
     const eng::Animator* anim = root.getComponent<eng::Animator>();
     Gait g;
+    eng::AnimatorStateInfo was;
     for (int k = 0; k <= n; ++k) {
       if (k) sim->step(1);
       Sample x;
@@ -127,6 +130,13 @@ class Planting : public ::testing::Test {
         x.sole[i] = lowest(*foot->parent(), toRoot);
       }
       s.push_back(x);
+      for (int i = 0; i < 4; ++i) {
+        const eng::vec3 sc = root.findChild(kFeet[i])->parent()->transform().localScale();
+        g.stretch = std::max({g.stretch, sc.x, sc.y, sc.z});
+      }
+      const eng::AnimatorStateInfo now = anim->currentState(0);
+      if (k && now.state == was.state) g.strides += (now.normalizedTime - was.normalizedTime) / seconds;
+      was = now;
       const std::string st(anim->currentState(0).name);
       if (g.states.find(st) == std::string::npos) g.states += (g.states.empty() ? "" : " ") + st;
     }
@@ -191,10 +201,18 @@ TEST_F(Planting, ThePlayersFeetStandStillWalkingRunningDashingBackingAndTurning)
   sim->stepSeconds(0.6f);
   report("player run (stick 1)", measure(croc, 1.5f), 5.6f, 6.2f);
 
-  // The dash key, as a keyboard presses it: 13.2 m/s for 1.2 s.
+  // The dash key, as a keyboard presses it: 13.2 m/s for 1.2 s. The legs bound: a few
+  // strides a second, each foot down for only 0.03 s (so 50 frames a second see few
+  // foot-frames; the clip test samples its stances finely), none stretched past what a
+  // walk asks.
   input(R"({"frame": $F, "button": "Dash", "down": true}, {"frame": $G, "button": "Dash", "down": false})");
-  sim->stepSeconds(0.3f);
-  report("player dash", measure(croc, 0.8f), 12.5f, 13.5f, 20);
+  sim->stepSeconds(0.25f);
+  const Gait dash = measure(croc, 0.85f);
+  report("player dash", dash, 12.5f, 13.5f, 4);
+  std::printf("[ gait ] player dash: %.2f strides a second, legs stretched up to %.2fx\n", dash.strides, dash.stretch);
+  EXPECT_EQ(dash.states, "Dash");
+  EXPECT_LT(dash.strides, 4.5f);
+  EXPECT_LT(dash.stretch, 1.6f);  // the run, played this fast, stretched them 1.77x
   stick(0, 0);
   sim->stepSeconds(2);
 

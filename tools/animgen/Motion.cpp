@@ -44,19 +44,20 @@ float curve(float u, std::initializer_list<K> keys) {
 // the `duty` share of the cycle, going evenly from +1 to -1 (so, in the body's frame, it moves
 // back exactly as fast as the body moves on and stands still on the ground), then snatched up
 // and carried forward again. The swing leaves and lands going the stance's way (as far as a
-// short swing allows), so a foot does not skid as it lifts or sets down.
+// short swing allows), so a foot does not skid as it lifts or sets down; `snap` below one half
+// whips it up off the ground faster (a bound, whose swing cannot leave at the stance's pace).
 struct FootStep {
   float along;  // +1 forward .. -1 back
   float lift;   // 0 on the ground .. 1 at mid-swing
 };
-FootStep footPath(float phase, float duty) {
+FootStep footPath(float phase, float duty, float snap = 0.5f) {
   phase -= std::floor(phase);
   if (phase < duty) return {1 - 2 * phase / duty, 0};
   const float s = (phase - duty) / (1 - duty);
   const float m = std::max(-2 * (1 - duty) / duty, -4.f);  // the stance's slope, in swing time
   const float s2 = s * s, s3 = s2 * s;
   const float along = -(2 * s3 - 3 * s2 + 1) + m * (s3 - 2 * s2 + s) + (-2 * s3 + 3 * s2) + m * (s3 - s2);
-  return {along, std::sqrt(std::max(std::sin(0.5f * kTau * s), 0.f))};
+  return {along, std::pow(std::max(std::sin(0.5f * kTau * s), 0.f), snap)};
 }
 
 struct BodyPose {
@@ -434,6 +435,13 @@ class Builder : public std::enable_shared_from_this<Builder> {
     out.push_back(moving(clip("Walk", r_.walk.length, true, 64 / r_.walk.length, [this](float t, Pose& p) { crocStride(t, r_.walk, p); }), r_.walk));
     if (r_.graph == Graph::Player) {
       out.push_back(moving(clip("Run", r_.run.length, true, 64 / r_.run.length, [this](float t, Pose& p) { crocStride(t, r_.run, p); }), r_.run));
+      ClipSpec dash = moving(clip("Dash", r_.dash.length, true, 128 / r_.dash.length, [this](float t, Pose& p) { crocBound(t, r_.dash, p); }), r_.dash);
+      dash.feet.clear();
+      for (const Leg& l : rig_.legs()) {
+        const float down = l.front ? r_.lead + (l.left ? 0.f : 0.03f) : (l.left ? 0.f : 0.03f);
+        dash.feet.push_back({"Foot" + l.name.substr(3), down, down + r_.dash.duty});
+      }
+      out.push_back(dash);
       out.push_back(moving(clip("WalkBack", r_.back.length, true, 64 / r_.back.length, [this](float t, Pose& p) { crocStride(t, r_.back, p, -1); }),
                            r_.back, -1));
       ClipSpec turn = clip("Turn", r_.turn.length, true, 64 / r_.turn.length, [this](float t, Pose& p) { crocTurn(t, r_.turn, p); });
@@ -533,6 +541,36 @@ class Builder : public std::enable_shared_from_this<Builder> {
     p.rotation("Head", {g.nod * wave(2 * u) + g.neck, -0.8f * g.rock * wave(u), 0});
     jaw(p, 0);
     tail(p, u - 0.25f, g.tail, g.tailLift, 0.14f);
+  }
+
+  // The bound: the hind feet come down together (the right a shade after the left), push,
+  // then the fore feet, then the whole body leaps with the legs reaching forward for the next
+  // landing. Each foot stands still on the ground while down (footPath with a short duty);
+  // the body rises through the leap and pitches nose up off the hind feet, nose down onto
+  // the fore feet.
+  void crocBound(float t, const Gait& g, Pose& p) const {
+    const float u = t / g.length;
+    const float a = halfSweep(g);
+    const float land = r_.lead + 0.03f + g.duty;  // the last foot leaves the ground
+    const float flight = 1 - land;
+    float air = u - land;
+    air -= std::floor(air);
+    const float s = std::clamp(air / flight, 0.f, 1.f);  // through the long leap
+    BodyPose b;
+    b.offset.y = span_ * std::sin(rad(g.raise)) + r_.hop * rig_.restPosition("Body").y * 4 * s * (1 - s);
+    b.euler = {g.lean - 5 * wave(u - 0.5f * r_.lead + 0.1f), 0, g.roll * wave(u)};
+    body(p, b);
+    for (const Leg& l : rig_.legs()) {
+      const float down = l.front ? r_.lead + (l.left ? 0.f : 0.03f) : (l.left ? 0.f : 0.03f);
+      const FootStep f = footPath(u - down, g.duty, g.snap);
+      vec3 foot = sprawledFoot(l);
+      foot.z += a * f.along;
+      foot.y += g.lift * span_ * f.lift;
+      sprawl(p, l, b, foot);
+    }
+    p.rotation("Head", {g.nod * wave(u + 0.1f) + g.neck, 0, 0});
+    jaw(p, 0);
+    tail(p, u - 0.25f, g.tail, g.tailLift, 0.1f);
   }
 
   // Stepping round on the spot: each standing foot turns back about the root as the body

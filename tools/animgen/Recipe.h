@@ -34,6 +34,7 @@ struct Gait {
   float trunk = 0;     // trunk swing
   float raise = 0;     // crocodiles: legs pushed down to carry the body higher
   float duty = 0.6f;   // share of a cycle each foot stands on the ground (under 0.5: moments in the air)
+  float snap = 0.5f;   // how the foot rises through the swing: lift ~ sin^snap (lower: up off the ground sooner)
 };
 
 struct Recipe {
@@ -47,6 +48,11 @@ struct Recipe {
   // each stance, degrees), and the ground speed at which the walk gives way to the run.
   Gait back, turn;
   float runFrom = 0;
+  // The player's dash: a bound (hind feet together, then the fore feet, then a long leap),
+  // from `dashFrom` m/s of ground speed. `lead` is the share of a cycle the fore feet land
+  // after the hind ones, `hop` the leap's height (share of the body's height).
+  Gait dash;
+  float dashFrom = 0, lead = 0.22f, hop = 0.25f;
   float idleLength = 4, breath = 0.012f, look = 18, idleTail = 10, idleEars = 0, idleTrunk = 0, gape = 0;
   float eatLength = 4, neckDown = 0, headDown = 35, bodyDip = 0, chew = 3;
   Strike strike = Strike::Bite;

@@ -39,6 +39,11 @@ std::vector<Recipe> makeRecipes() {
   croc.back = {.length = 0.8f, .swing = 38, .lift = 0.3f, .roll = 1.5f, .rock = 4, .nod = 1, .neck = -4, .tail = 6, .raise = 6, .duty = 0.6f};
   croc.turn = {.length = 0.8f, .swing = 14, .lift = 0.3f, .roll = 1, .nod = 1, .tail = 6, .raise = 4, .duty = 0.5f};
   croc.runFrom = 2.6f;
+  // Legs this short can only plant at a dash by leaping: a bound of about 3.7 strides a
+  // second at 13 m/s, each foot down for a few hundredths of a second, legs stretched no
+  // further than a walk's.
+  croc.dash = {.length = 0.5f, .swing = 34, .lift = 0.4f, .roll = 1, .rock = 0, .lean = 0, .nod = 6, .tail = 5, .tailLift = 6, .raise = 4, .duty = 0.1f, .snap = 0.2f};
+  croc.dashFrom = 8;
   out.push_back(croc);
 
   Recipe wild = crocodileBase();
@@ -322,7 +327,8 @@ Json animalGraph(const Recipe& r) {
 }
 
 // The player: Idle, then by the ground speed Walk, Run (from `runFrom`, back to Walk a little
-// below it), WalkBack, or Turn on the spot when only turning; "Moving" false stands it.
+// below it), Dash (likewise from `dashFrom`), WalkBack, or Turn on the spot when only
+// turning; "Moving" false stands it.
 Json playerGraph(const Recipe& r) {
   Json params = Json::array({param("Speed", "float", 1), param("Moving", "bool"), param("Attack", "trigger"), param("Event", "trigger"),
                              param("GroundSpeed", "float"), param("TurnSpeed", "float")});
@@ -332,6 +338,7 @@ Json playerGraph(const Recipe& r) {
   // The way into each locomotion state, from a state that is none of them.
   auto into = [&](const char* to, float duration, float exitTime, bool atEnd) {
     Json c = Json::array({is("Moving")});
+    if (std::string(to) == "Dash") c.push_back(more("GroundSpeed", r.dashFrom));
     if (std::string(to) == "Run") c.push_back(more("GroundSpeed", r.runFrom));
     if (std::string(to) == "Walk") c.push_back(more("GroundSpeed", 0));
     if (std::string(to) == "WalkBack") c.push_back(less("GroundSpeed", 0));
@@ -340,16 +347,18 @@ Json playerGraph(const Recipe& r) {
   };
   auto backToLocomotion = [&](float walkAfter) {
     Json out = Json::array();
-    for (const char* to : {"Run", "Walk", "WalkBack", "Turn"}) out.push_back(into(to, 0.15f, walkAfter, true));
+    for (const char* to : {"Dash", "Run", "Walk", "WalkBack", "Turn"}) out.push_back(into(to, 0.15f, walkAfter, true));
     out.push_back(goAtEnd("Idle", 0.15f));
     return out;
   };
   const Json stand = go("Idle", 0.2f, Json::array({is("Moving", false)}));
   Json idle = Json::array();
-  for (const char* to : {"Run", "Walk", "WalkBack", "Turn"}) idle.push_back(into(to, 0.2f, 0, false));
+  for (const char* to : {"Dash", "Run", "Walk", "WalkBack", "Turn"}) idle.push_back(into(to, 0.2f, 0, false));
   Json walk = Json::array({stand, go("Run", 0.25f, Json::array({more("GroundSpeed", r.runFrom)})),
                            go("WalkBack", 0.2f, Json::array({less("GroundSpeed", 0)})), go("Turn", 0.2f, Json::array({equal("GroundSpeed", 0)}))});
-  Json running = Json::array({stand, go("Walk", 0.25f, Json::array({less("GroundSpeed", walkBelow)}))});
+  Json running = Json::array({stand, go("Walk", 0.25f, Json::array({less("GroundSpeed", walkBelow)})),
+                              go("Dash", 0.15f, Json::array({more("GroundSpeed", r.dashFrom)}))});
+  Json dashing = Json::array({stand, go("Run", 0.2f, Json::array({less("GroundSpeed", 0.85f * r.dashFrom)}))});
   Json back = Json::array({stand, go("Walk", 0.2f, Json::array({more("GroundSpeed", 0)})), go("Turn", 0.2f, Json::array({equal("GroundSpeed", 0)}))});
   Json turn = Json::array({stand, go("Walk", 0.2f, Json::array({more("GroundSpeed", 0)})), go("WalkBack", 0.2f, Json::array({less("GroundSpeed", 0)}))});
   Json attack = state("Attack1", false, backToLocomotion(1), Json{{"speedParameter", "Speed"}});
@@ -358,6 +367,7 @@ Json playerGraph(const Recipe& r) {
       state("Idle", true, idle),
       state("Walk", true, walk, kOnGround),
       state("Run", true, running, kOnGround),
+      state("Dash", true, dashing, kOnGround),
       state("WalkBack", true, back, kOnGround),
       state("Turn", true, turn, kOnTheSpot),
       attack,

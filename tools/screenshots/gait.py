@@ -5,6 +5,8 @@ cropped to the ground band and stacked, so a foot that carries the body is seen 
 the same spot of ground from one frame to the next while the body goes on over it.
 
     tools/screenshots/gait.py [--binary build/tidemaw] [--out docs/screenshots/gait-strip.png]
+    tools/screenshots/gait.py --scene gait-curve --frames 40,44,48,52 --band 120,600 --out docs/screenshots/gait-curve-strip.png
+    tools/screenshots/gait.py --scene gait-dash --frames 40,42,44,46,48,50 --band 300,470 --out docs/screenshots/gait-dash-strip.png
 
 Each frame is its own deterministic run (seed 1, 0.025 s frames); the PNGs are read and
 written here with zlib alone.
@@ -75,6 +77,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "tidemaw"))
     ap.add_argument("--out", default=os.path.join(ROOT, "docs", "screenshots", "gait-strip.png"))
+    ap.add_argument("--scene", default="gait")
     ap.add_argument("--frames", default="40,44,48,52", help="frames of 0.025 s to take")
     ap.add_argument("--band", default="250,480", help="rows of each frame to keep")
     a = ap.parse_args()
@@ -84,7 +87,7 @@ def main():
         for n in a.frames.split(","):
             shot = os.path.join(tmp, "f%s.png" % n)
             cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x720x24", a.binary, "--screenshot", shot, "--frames", n, "--dt", "0.025",
-                   "--scene", "gait", "--seed", "1", "--size", "1280x720"]
+                   "--scene", a.scene, "--seed", "1", "--size", "1280x720"]
             if subprocess.call(cmd) != 0:
                 return 1
             width, rows = read_png(shot)

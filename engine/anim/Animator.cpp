@@ -87,13 +87,17 @@ void Animator::build() {
   for (const AnimatorParameter& p : ctl_->parameters) params_.push_back({p.f, p.i, p.b});
   // Room for every track's binding: a restart (each time a pooled object comes back) binds
   // again into these lists without allocating.
-  std::size_t tracks = 0;
+  std::size_t tracks = 0, feet = 0;
   clipTargets_.resize(ctl_->clips.size());
+  clipFeet_.resize(ctl_->clips.size());
   for (std::size_t c = 0; c < ctl_->clips.size(); ++c) {
     tracks += ctl_->clips[c].tracks.size();
     clipTargets_[c].reserve(ctl_->clips[c].tracks.size());
+    feet += ctl_->clips[c].feet.size();
+    clipFeet_[c].reserve(ctl_->clips[c].feet.size());
   }
   targets_.reserve(tracks);
+  feet_.reserve(feet);
   // And for a step's events (every event of two playing clips) and a message's receivers.
   std::size_t events = 0;
   for (const AnimationClip& c : ctl_->clips) events = std::max(events, c.events.size());

@@ -49,11 +49,12 @@ bool reach(Transform& leg, vec3 foot, vec3 target) {
 }  // namespace
 
 void Animator::bindFeet() {
-  feet_.clear();
-  clipFeet_.assign(ctl_->clips.size(), {});
+  feet_.clear();  // each list keeps its room: a pooled animal binds again each time it comes out
+  clipFeet_.resize(ctl_->clips.size());
   GameObject* self = gameObject();
   for (std::size_t c = 0; c < ctl_->clips.size(); ++c) {
     const AnimationClip& clip = ctl_->clips[c];
+    clipFeet_[c].clear();
     for (const ClipFoot& f : clip.feet) {
       GameObject* foot = self->findChild(f.path);
       GameObject* leg = foot ? foot->parent() : nullptr;

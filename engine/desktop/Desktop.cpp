@@ -188,7 +188,7 @@ int runDesktop(DesktopOptions o) {
     const LoopTurn turn = planTurn(minimised, focused, real);
     stepping = turn.step;
     if (!turn.step) {
-      window.renderer().draw(engine);
+      window.renderer().drawUntimed(engine);
       window.swap();
       SDL_Delay(Uint32(turn.waitSeconds * 1000));
       last = SDL_GetPerformanceCounter();  // the time away is not game time

@@ -368,6 +368,12 @@ void Renderer::releaseViewTarget() {
   viewFboWidth_ = viewFboHeight_ = 0;
 }
 
+void Renderer::drawUntimed(Engine& engine) {
+  lastFrameStart_ = -1;
+  draw(engine);
+  lastFrameStart_ = -1;
+}
+
 void Renderer::draw(Engine& engine) {
   ++frame_;
   stats_ = {};

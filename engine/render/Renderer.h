@@ -64,6 +64,9 @@ class Renderer : public FrameDrawer {
   const GraphicsOptions& options() const { return options_; }
 
   void draw(Engine& engine) override;
+  // A redraw outside the game's frames (minimised, in the background): not a frame time the
+  // automatic scale should learn from, nor the start of one.
+  void drawUntimed(Engine& engine);
   const RenderStats& stats() const { return stats_; }
   // The view the last frame was drawn with (for tests and tools).
   static CameraView cameraView(Engine& engine, float aspect);

@@ -136,9 +136,9 @@ RoutineId RoutineScheduler::start(Component* owner, const std::string* name, Rou
   e.owner = owner;
   e.name = name;
   e.live = true;
+  e.seq = nextSeq_++;
   Hot& hot = hot_[slot];
   hot.waiting = h;
-  hot.seq = nextSeq_++;
   hot.stopped = false;
   if (owner) ++owner->routineCount_;
   order_.push_back(slot);
@@ -215,8 +215,9 @@ inline void RoutineScheduler::fileNext(uint32_t slot, Hot& hot) {
     nextFrame_ = frame;
     nextFrameStart_ = next_.size();
   }
-  if (hot.seq < nextLastSeq_) [[unlikely]] nextSorted_ = false;
-  nextLastSeq_ = hot.seq;
+  const uint64_t seq = slots_[slot].seq;
+  if (seq < nextLastSeq_) [[unlikely]] nextSorted_ = false;
+  nextLastSeq_ = seq;
   next_.push_back(Filed{slot, hot.ticket});
 }
 
@@ -231,7 +232,7 @@ void RoutineScheduler::file(uint32_t slot, Routine::Handle h) {
     const bool game = p.wait == WaitKind::GameSeconds;
     std::vector<Timed>& heap = game ? gameHeap_ : realHeap_;
     const double until = (game ? Time::time() : Time::unscaledTime()) + double(p.seconds);
-    heap.push_back(Timed{until, hot.seq, slot, hot.ticket});
+    heap.push_back(Timed{until, slots_[slot].seq, slot, hot.ticket});
     std::push_heap(heap.begin(), heap.end(), [](const Timed& a, const Timed& b) { return later(a.until, a.seq, b.until, b.seq); });
   } else if (p.wait == WaitKind::Until) {
     slots_[slot].waitFrame = frame;
@@ -385,7 +386,7 @@ void RoutineScheduler::tick() {
       if (slots_[f.slot].waitFrame >= frame) {
         until_[kept++] = f;
       } else {
-        dueTimed_.push_back(Due{hot_[f.slot].seq, f.slot, f.ticket});
+        dueTimed_.push_back(Due{slots_[f.slot].seq, f.slot, f.ticket});
       }
     }
     until_.resize(kept);
@@ -404,7 +405,7 @@ void RoutineScheduler::tick() {
     const Filed& f = nextRunning_[i];
     if (!current(f)) continue;
     nextFrame_ = frame;
-    const uint64_t seq = hot_[f.slot].seq;
+    const uint64_t seq = slots_[f.slot].seq;
     if (seq < nextLastSeq_) nextSorted_ = false;
     nextLastSeq_ = seq;
     next_.push_back(f);
@@ -425,10 +426,10 @@ void RoutineScheduler::tick() {
     if (kept) {
       nextFrame_ = frame;
       if (!next_.empty()) {
-        if (hot_[next_.front().slot].seq < hot_[nextRunning_.back().slot].seq) nextSorted_ = false;
+        if (slots_[next_.front().slot].seq < slots_[nextRunning_.back().slot].seq) nextSorted_ = false;
         nextRunning_.insert(nextRunning_.end(), next_.begin(), next_.end());
       } else {
-        nextLastSeq_ = hot_[nextRunning_.back().slot].seq;
+        nextLastSeq_ = slots_[nextRunning_.back().slot].seq;
       }
       nextRunning_.swap(next_);
     }
@@ -436,7 +437,7 @@ void RoutineScheduler::tick() {
     due_.clear();
     for (std::size_t i = 0; i < dueCount; ++i) {
       const Filed& f = nextRunning_[i];
-      if (current(f)) due_.push_back(Due{hot_[f.slot].seq, f.slot, f.ticket});
+      if (current(f)) due_.push_back(Due{slots_[f.slot].seq, f.slot, f.ticket});
     }
     due_.insert(due_.end(), dueTimed_.begin(), dueTimed_.end());
     std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.seq < b.seq; });

@@ -146,7 +146,6 @@ class RoutineScheduler {
   // What a tick reads of each due routine, packed; the rest of a slot is in Entry.
   struct Hot {
     Routine::Handle waiting;  // the innermost nested routine, whose wait is filed
-    uint64_t seq = 0;         // start order
     uint32_t ticket = 0;      // bumped at a stop and a release: what was filed before is stale
     bool stopped = false;
     bool running = false;     // being resumed: its frame must outlive a stop until it returns
@@ -154,6 +153,7 @@ class RoutineScheduler {
   };
   struct Entry {
     Routine::Handle handle;  // the routine started
+    uint64_t seq = 0;        // start order
     Component* owner = nullptr;
     const std::string* name = nullptr;
     const std::function<bool()>* condition = nullptr;

@@ -101,8 +101,10 @@ bool registerStateBehaviour(const char* name, void (*describe)(StateBehaviourBui
 
 }  // namespace eng
 
-#define TIDEMAW_STATE_BEHAVIOUR(Type)                                                            \
-  static void TIDEMAW_CAT(tidemawBehaviour, __LINE__)(::eng::StateBehaviourBuilder<Type> & d);   \
-  [[maybe_unused]] static const bool TIDEMAW_CAT(tidemawBehaviourReg, __LINE__) =                \
-      ::eng::detail::registerStateBehaviour<Type>(#Type, &TIDEMAW_CAT(tidemawBehaviour, __LINE__)); \
-  static void TIDEMAW_CAT(tidemawBehaviour, __LINE__)([[maybe_unused]] ::eng::StateBehaviourBuilder<Type> & d)
+// __COUNTER__, not __LINE__: two files of one unity build may register at the same line.
+#define TIDEMAW_STATE_BEHAVIOUR(Type) TIDEMAW_STATE_BEHAVIOUR_AT(Type, __COUNTER__)
+#define TIDEMAW_STATE_BEHAVIOUR_AT(Type, n)                                                     \
+  static void TIDEMAW_CAT(tidemawBehaviour, n)(::eng::StateBehaviourBuilder<Type> & d);         \
+  [[maybe_unused]] static const bool TIDEMAW_CAT(tidemawBehaviourReg, n) =                      \
+      ::eng::detail::registerStateBehaviour<Type>(#Type, &TIDEMAW_CAT(tidemawBehaviour, n));    \
+  static void TIDEMAW_CAT(tidemawBehaviour, n)([[maybe_unused]] ::eng::StateBehaviourBuilder<Type> & d)

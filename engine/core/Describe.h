@@ -130,18 +130,21 @@ bool registerEnum(const char* name, std::initializer_list<std::pair<const char*,
 #define TIDEMAW_CAT2(a, b) a##b
 #define TIDEMAW_CAT(a, b) TIDEMAW_CAT2(a, b)
 
-#define TIDEMAW_COMPONENT(Type)                                                                 \
-  static void TIDEMAW_CAT(tidemawDescribe, __LINE__)(::eng::KindBuilder<Type> & d);             \
-  [[maybe_unused]] static const bool TIDEMAW_CAT(tidemawKind, __LINE__) =                       \
-      ::eng::detail::registerKind<Type>(#Type, &TIDEMAW_CAT(tidemawDescribe, __LINE__));         \
-  static void TIDEMAW_CAT(tidemawDescribe, __LINE__)([[maybe_unused]] ::eng::KindBuilder<Type> & d)
+// __COUNTER__, not __LINE__: two files of one unity build may register at the same line.
+#define TIDEMAW_COMPONENT(Type) TIDEMAW_COMPONENT_AT(Type, __COUNTER__)
+#define TIDEMAW_COMPONENT_AT(Type, n)                                                           \
+  static void TIDEMAW_CAT(tidemawDescribe, n)(::eng::KindBuilder<Type> & d);                    \
+  [[maybe_unused]] static const bool TIDEMAW_CAT(tidemawKind, n) =                              \
+      ::eng::detail::registerKind<Type>(#Type, &TIDEMAW_CAT(tidemawDescribe, n));               \
+  static void TIDEMAW_CAT(tidemawDescribe, n)([[maybe_unused]] ::eng::KindBuilder<Type> & d)
 
-#define TIDEMAW_RECORD(Type)                                                                    \
-  static void TIDEMAW_CAT(tidemawRecord, __LINE__)(::eng::RecordBuilder<Type> & d);             \
-  [[maybe_unused]] static const bool TIDEMAW_CAT(tidemawRecordReg, __LINE__) =                  \
-      ::eng::detail::registerRecord<Type>(#Type, &TIDEMAW_CAT(tidemawRecord, __LINE__));         \
-  static void TIDEMAW_CAT(tidemawRecord, __LINE__)([[maybe_unused]] ::eng::RecordBuilder<Type> & d)
+#define TIDEMAW_RECORD(Type) TIDEMAW_RECORD_AT(Type, __COUNTER__)
+#define TIDEMAW_RECORD_AT(Type, n)                                                              \
+  static void TIDEMAW_CAT(tidemawRecord, n)(::eng::RecordBuilder<Type> & d);                    \
+  [[maybe_unused]] static const bool TIDEMAW_CAT(tidemawRecordReg, n) =                         \
+      ::eng::detail::registerRecord<Type>(#Type, &TIDEMAW_CAT(tidemawRecord, n));               \
+  static void TIDEMAW_CAT(tidemawRecord, n)([[maybe_unused]] ::eng::RecordBuilder<Type> & d)
 
 #define TIDEMAW_ENUM(Type, ...)                                        \
-  [[maybe_unused]] static const bool TIDEMAW_CAT(tidemawEnum, __LINE__) = \
+  [[maybe_unused]] static const bool TIDEMAW_CAT(tidemawEnum, __COUNTER__) =                    \
       ::eng::detail::registerEnum<Type>(#Type, __VA_ARGS__)

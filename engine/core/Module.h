@@ -41,8 +41,10 @@ std::vector<ModuleEntry> registeredModules();
 }  // namespace eng
 
 // TIDEMAW_MODULE(PhysicsModule, 100): the class takes an Engine& in its constructor.
-#define TIDEMAW_MODULE(Type, order)                                                                  \
-  [[maybe_unused]] static const bool TIDEMAW_MODULE_CAT(tidemawModule, __LINE__) =                  \
+// __COUNTER__, not __LINE__: two files of one unity build may register at the same line.
+#define TIDEMAW_MODULE(Type, order) TIDEMAW_MODULE_AT(Type, order, __COUNTER__)
+#define TIDEMAW_MODULE_AT(Type, order, n)                                                       \
+  [[maybe_unused]] static const bool TIDEMAW_MODULE_CAT(tidemawModule, n) =                     \
       ::eng::detail::registerModule(#Type, order, [](::eng::Engine& e) -> std::unique_ptr<::eng::Module> { \
         return std::make_unique<Type>(e);                                                            \
       })

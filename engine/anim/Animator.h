@@ -34,7 +34,7 @@ class Animator : public Component {
   // Within this many metres of the camera (eng::ViewHint's eye), the feet its clips say are
   // standing are held where they were set down, their legs turned and stretched to reach
   // them, so a body that turns as it walks does not drag them; 0: never.
-  float footLockDistance = 40;
+  float footLockDistance = 30;
 
   Animator();
   ~Animator() override;

@@ -265,6 +265,15 @@ TEST_F(Planting, ThePlayersFeetStandStillOnACurve) {
     sim->stepSeconds(0.6f);
     report(c.what, measure(croc, 1.5f), c.from, c.to);
   }
+  // Further from the camera than the animator holds feet, the clips' feet are left as they
+  // are: on a curve they drag.
+  croc.getComponent<eng::Animator>()->footLockDistance = 1;
+  stick(1, 0.4f);
+  sim->stepSeconds(0.6f);
+  const Gait far = measure(croc, 1.5f);
+  std::printf("[ gait ] %-28s body %5.2f m/s, standing feet %5.3f m/s (%4.1f%%), not held\n", "player walk curving, far", far.body, far.feet,
+              100 * far.feet / far.body);
+  EXPECT_GT(far.feet, 0.25f * far.body);
 }
 
 class AnimalPlanting : public Planting, public testing::WithParamInterface<const char*> {};

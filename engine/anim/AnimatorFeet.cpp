@@ -89,7 +89,8 @@ void Animator::holdFeet(float dt) {
     releaseFeet();  // nobody is near enough to see it: the clip's feet as they are
     return;
   }
-  // Which feet stand: the heavier state of each layer that says (a later layer over an earlier).
+  // Which feet stand: by the current state of each layer whose clip says (a later layer over an
+  // earlier one).
   for (FootRun& f : feet_) f.stance = 0, f.swing = -1;
   for (int l = 0; l < int(layers_.size()); ++l) {
     const LayerRun& lr = layers_[std::size_t(l)];

@@ -98,9 +98,18 @@ void BotController::Init() {
   if (!routinePending_) startRoutine(cr_SpawnCD(), "cr_SpawnCD");
 }
 
+// How many of one kind can be out at once, short of a run of luck: each of `out` animals is
+// of the kind with chance `share`, so their number is about binomial; four standard
+// deviations over the mean (never more than all of them). All `out` of every kind would be
+// the strict bound, but that is kinds times the animals out: thousands for a big herd.
+int BotController::ShareOfOut(int out, double share) {
+  const double mean = out * share, sd = std::sqrt(out * share * (1 - share));
+  return std::min(out, int(std::ceil(mean + 4 * sd)) + 1);
+}
+
 // Everything a spawn would otherwise make the first time an animal goes out: enough of each
-// kind in the pool for all the animals out at once to be of that kind, the spawner's record
-// of each and its handlers on the animal's events, and the lists at their full size.
+// kind in the pool for the animals out at once (ShareOfOut), the spawner's record of each and
+// its handlers on the animal's events, and the lists at their full size.
 void BotController::Prepare() {
   const int most = std::max(max_objects, 0);
   objects_spawned.reserve(std::size_t(most));
@@ -111,7 +120,8 @@ void BotController::Prepare() {
     const std::string& key = keys[i];
     if (std::find(keys.begin(), keys.begin() + std::ptrdiff_t(i), key) != keys.begin() + std::ptrdiff_t(i)) continue;
     if (!pool->Has(key)) continue;  // told at the first spawn that draws it
-    pool->Reserve(this, key, most);
+    const auto listed = std::count(keys.begin(), keys.end(), key);
+    pool->Reserve(this, key, ShareOfOut(most, double(listed) / double(keys.size())));
     for (const MonoPull::PullNode& n : pool->hash.find(key)->second) {
       if (eng::GameObject* obj = n.obj.get()) Track(obj, key);
     }

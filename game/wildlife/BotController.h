@@ -61,6 +61,9 @@ class BotController : public eng::Component {
   void ReturnInPull(NPCNode* node);
   void Clear();
   bool InCameraView(eng::vec3 point) const;
+  // How many of a kind listed with this share of the keys the pool is filled for when the
+  // spawner keeps `out` animals out: short of a run of four standard deviations, at most `out`.
+  static int ShareOfOut(int out, double share);
 
   void onEnable() override;
 

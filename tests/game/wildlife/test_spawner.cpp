@@ -8,6 +8,7 @@
 #include "engine/platform/Random.h"
 #include "game/core/StaticData.h"
 #include "game/wildlife/BotController.h"
+#include "game/wildlife/MonoPull.h"
 #include "tests/game/wildlife/test_npc_fixture.h"
 
 namespace {
@@ -218,3 +219,30 @@ TEST(Spawner, BadKeysAreToldOnceAndTheSceneRunsOn) {
 }
 
 }  // namespace
+
+// The pool is filled as the spawner starts, for the animals it can have out of each kind short
+// of a four-standard-deviation run of luck, and never for more than it keeps out.
+TEST(Spawner, ReservesEachKindForItsShareOfTheAnimalsOut) {
+  struct Case {
+    int out;
+    double share;
+    int expected;
+  };
+  const Case cases[] = {
+      {14, 4.0 / 15, 12},  // the play scene's zebras
+      {14, 1.0 / 15, 6},   // its lion
+      {3, 1.0, 3},         // a single kind: all of them
+      {0, 0.5, 0},
+      {600, 1.0 / 8, 109},  // a big herd: not 600 of every kind
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BotController::ShareOfOut(c.out, c.share), c.expected) << c.out << " " << c.share;
+  }
+  Savanna s;
+  for (const std::string& key : s.spawner->keys) {
+    const auto listed = std::count(s.spawner->keys.begin(), s.spawner->keys.end(), key);
+    EXPECT_GE(s.spawner->pull->InstanceCount(key),
+              BotController::ShareOfOut(s.spawner->max_objects, double(listed) / double(s.spawner->keys.size())))
+        << key;
+  }
+}

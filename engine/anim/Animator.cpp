@@ -174,6 +174,11 @@ int Animator::param(std::string_view name, ParameterType type, const char* call)
 void Animator::setFloat(std::string_view name, float value) {
   if (int i = param(name, ParameterType::Float, "setFloat"); i >= 0) params_[std::size_t(i)].f = value;
 }
+int Animator::floatId(std::string_view name) { return param(name, ParameterType::Float, "setFloat"); }
+void Animator::setFloat(int id, float value) {
+  if (id < 0 || !ensure() || std::size_t(id) >= params_.size() || ctl_->parameters[std::size_t(id)].type != ParameterType::Float) return;
+  params_[std::size_t(id)].f = value;
+}
 void Animator::setInteger(std::string_view name, int value) {
   if (int i = param(name, ParameterType::Int, "setInteger"); i >= 0) params_[std::size_t(i)].i = value;
 }

@@ -50,6 +50,11 @@ class Animator : public Component {
   int getInteger(std::string_view name) const;
   bool getBool(std::string_view name) const;  // bools and triggers
   bool hasParameter(std::string_view name) const;
+  // A float parameter's id, for a caller that sets it every step without a lookup by name:
+  // -1 when missing or of another type (logged once, as setFloat would). An id belongs to
+  // the controller it was found in: look it up again after changing `controller`.
+  int floatId(std::string_view name);
+  void setFloat(int id, float value);  // id -1 (or one out of range) changes nothing
 
   // Starts a state from `normalizedTime` at once (also the one already playing); layer -1:
   // the first layer that has a state of that name. Exit and enter callbacks run at the next
@@ -185,6 +190,7 @@ class Animator : public Component {
   bool stale_ = true;        // forgotten states: the next use starts from the default states
   bool busy_ = false;
   bool culled_ = false;  // this step writes no transform tracks
+  bool posesOnly_ = false;  // every bound track is a position, rotation or scale
   int sending_ = 0;  // nested sendMessage calls take their own snapshot
 };
 

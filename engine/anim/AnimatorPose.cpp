@@ -103,6 +103,9 @@ void Animator::bind() {
       out[i] = int(it - targets_.begin());
     }
   }
+  posesOnly_ = std::all_of(targets_.begin(), targets_.end(), [](const Target& x) {
+    return x.property == TrackProperty::Position || x.property == TrackProperty::Rotation || x.property == TrackProperty::Scale;
+  });
   bindFeet();
   if (missing) {
     warnOnce('b', "", [&] {
@@ -161,7 +164,8 @@ void Animator::contribute(int l, const Playing& p, float weight) {
 }
 
 void Animator::applyPose() {
-  if (targets_.empty()) return;
+  // Out of view an animator of part poses only has nothing to write: not even its clips are read.
+  if (targets_.empty() || (culled_ && posesOnly_)) return;
   for (Target& x : targets_) x.layer = -1;
   for (int l = 0; l < int(layers_.size()); ++l) {
     const LayerRun& lr = layers_[std::size_t(l)];

@@ -333,6 +333,16 @@ eng::Routine NPCBehaviour::cr_AttackCD() {
 
 // ---- physics step ----------------------------------------------------------------------------
 
+eng::Animator* NPCBehaviour::StepAnimator() {
+  eng::Animator* a = anim.get();
+  if (a && a != idsOf_) {  // found once per animator, not by name every step
+    rndId_ = a->floatId("Rnd");
+    groundId_ = a->floatId("GroundSpeed");
+    idsOf_ = a;
+  }
+  return a;
+}
+
 void NPCBehaviour::fixedUpdate() {
   if (hp <= 0) return;  // a corpse stays where it fell
   eng::Transform& t = transform();
@@ -344,7 +354,7 @@ void NPCBehaviour::fixedUpdate() {
   }
   // Drawn every step, animator or not: the random stream must not depend on scene faults.
   const float rnd = eng::random().value();
-  if (eng::Animator* a = anim.get()) a->setFloat("Rnd", rnd);
+  if (eng::Animator* a = StepAnimator()) a->setFloat(rndId_, rnd);
   if (agressive && p && sqrMagnitudeToPlayer < distanceAgressive && Calm()) Provoke();
 
   const float dt = eng::Time::fixedDeltaTime();
@@ -393,7 +403,7 @@ void NPCBehaviour::MeasureGround(const eng::Transform& t, eng::quat now, float d
   }
   lastStepAt_ = at;
   measured_ = true;
-  if (eng::Animator* a = anim.get()) a->setFloat("GroundSpeed", ground);
+  if (eng::Animator* a = StepAnimator()) a->setFloat(groundId_, ground);
 }
 
 void NPCBehaviour::BattleMovement(eng::Transform& t, eng::vec3 at, eng::quat now, float dt) {

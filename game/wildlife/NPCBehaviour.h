@@ -122,6 +122,7 @@ class NPCBehaviour : public Food {
   void ShowDamagePopup(int dealt);
   void PlaySound(const std::string& name);
   void SetAnimBool(const char* name, bool v);
+  eng::Animator* StepAnimator();  // anim, with the ids of the floats set every step
   void BeginStateTimer();
   void StopStateTimers();
 
@@ -135,4 +136,6 @@ class NPCBehaviour : public Food {
   uint32_t faults_ = 0;
   eng::vec3 lastStepAt_{0};  // where the last physics step began: what the legs measure
   bool measured_ = false;
+  const eng::Animator* idsOf_ = nullptr;  // the animator rndId_ and groundId_ were found in
+  int rndId_ = -1, groundId_ = -1;
 };

@@ -106,6 +106,12 @@ TEST(ControllerFiles, BadCallsAreLoggedOnce) {
     a.setFloat("Nope", 1);
     a.setFloat("On", 1);  // of another type
     a.play("Nowhere");
+    // By id: the look-ups say the same once, and a bad id changes nothing.
+    EXPECT_EQ(a.floatId("Nope"), -1);
+    EXPECT_EQ(a.floatId("On"), -1);
+    a.setFloat(-1, 1);
+    a.setFloat(0, 1);  // "On"'s place, a bool
+    a.setFloat(7, 1);
   }
   EXPECT_FALSE(a.getBool("On"));
   EXPECT_TRUE(a.isInState(0, "A"));

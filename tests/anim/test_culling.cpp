@@ -78,3 +78,24 @@ TEST(AnimatorCulling, ByDefaultAnAnimatorPosesInViewOrNot) {
   EXPECT_FALSE(w.animator().isCulled());
   EXPECT_NEAR(w.find("Actor/Body").transform().localPosition().x, 0.3f, 1e-3f);
 }
+
+TEST(AnimatorCulling, AnAnimatorOfPosesOnlyKeepsItsStatesAndEventsOutOfView) {
+  // Nothing but part poses to write: out of view its clips are not even read.
+  constexpr const char* kPoses = R"({"clips": {"C": {"length": 1, "events": [{"time": 0.5, "method": "AE_Ping"}], "tracks": [
+      {"path": "Body", "property": "position", "keys": [[0, [0, 0, 0]], [1, [1, 0, 0]]]}]}},
+    "layers": [{"name": "L", "states": [{"name": "S", "clip": "C", "loop": true}]}]})";
+  HintReset reset;
+  animtest::AnimWorld w(kPoses, R"("cullingMode": "cullTransforms", "cullRadius": 2)", 0.1f);
+  eng::Transform& body = w.find("Actor/Body").transform();
+  eng::viewHint().set({0, 2, 200}, {0, 0, 1}, 60);
+  animtest::calls().clear();
+  w.step(6);  // 0.6 s
+  EXPECT_TRUE(w.animator().isCulled());
+  EXPECT_EQ(body.localPosition(), vec3(0));
+  EXPECT_EQ(animtest::calls(), std::vector<std::string>{"AE_Ping"});
+  EXPECT_NEAR(w.animator().currentState(0).normalizedTime, 0.6f, 1e-3f);
+  eng::viewHint().set({0, 2, 200}, {0, 0, -1}, 60);
+  w.step(1);  // 0.7 s
+  EXPECT_FALSE(w.animator().isCulled());
+  EXPECT_NEAR(body.localPosition().x, 0.7f, 1e-3f);
+}

@@ -59,6 +59,11 @@ TEST(MotionParameter, SpeedParameterStillMultiplies) {
   a.setFloat("Pace", 0.5f);
   w.step(1);
   EXPECT_FLOAT_EQ(a.currentState(0).speed, 0.5f);
+  // The same by id, as a caller setting them every step does.
+  a.setFloat(a.floatId("Pace"), 0.25f);
+  w.step(1);
+  EXPECT_FLOAT_EQ(a.currentState(0).speed, 0.25f);
+  EXPECT_FLOAT_EQ(a.getFloat("Pace"), 0.25f);
 }
 
 }  // namespace

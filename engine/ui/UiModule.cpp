@@ -90,6 +90,13 @@ void UiModule::prepareWorldRenderer() {
   // the renderers, and 16.
   const std::size_t most = 2 * ++worldPrepared_ + 16;
   if (world_.capacity() < most) world_.reserve(std::max(most, 2 * world_.capacity()));
+  if (facing_.capacity() < most) facing_.reserve(world_.capacity());
+}
+
+void UiModule::listFacing(WorldRenderer* r) {
+  if (r->facingListed_) return;
+  r->facingListed_ = true;
+  facing_.push_back(r);
 }
 
 void UiModule::addWorldRenderer(WorldRenderer* r) {
@@ -109,14 +116,16 @@ void UiModule::removeWorldRenderer(WorldRenderer* r) {
   }
   ++worldHoles_;
   if (worldHoles_ < 16 || worldHoles_ * 2 < world_.size()) return;
-  std::size_t kept = 0;
+  std::size_t kept = 0, scanned = 0;
   for (std::size_t j = 0; j < world_.size(); ++j) {
     WorldRenderer* w = world_[j].get();
     if (!w) continue;
+    if (j < facingScanned_) ++scanned;
     w->uiSlot_ = kept;
     world_[kept++] = world_[j];
   }
   world_.resize(kept);
+  facingScanned_ = scanned;
   worldHoles_ = 0;
 }
 
@@ -450,19 +459,35 @@ GameObject* UiModule::camera() {
 void UiModule::faceCameras() {
   // The camera is looked up at the first renderer that needs it, so a scene with none facing
   // it never searches for one.
+  for (; facingScanned_ < world_.size(); ++facingScanned_) {
+    WorldRenderer* w = world_[facingScanned_].get();
+    if (w && w->faceCamera) listFacing(w);
+  }
   GameObject* cam = nullptr;
+  bool noCamera = false;
   vec3 eye(0);
-  for (const auto& r : world_) {
-    WorldRenderer* w = r.get();
-    if (!w || !w->faceCamera || !w->isActiveAndEnabled()) continue;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < facing_.size(); ++i) {
+    WorldRenderer* w = facing_[i].get();
+    if (!w) continue;
+    if (!w->faceCamera || !w->isActiveAndEnabled()) {
+      w->facingListed_ = false;  // listed again as it comes live facing
+      continue;
+    }
+    facing_[kept++] = facing_[i];
+    if (noCamera) continue;
     if (!cam) {
       cam = camera();
-      if (!cam) return;
+      if (!cam) {
+        noCamera = true;
+        continue;
+      }
       eye = cam->transform().position();
     }
     quat q;
     if (facingRotation(w->transform().position(), eye, w->keepUpright, q)) w->transform().setRotation(q);
   }
+  facing_.resize(kept);
 }
 
 }  // namespace eng

@@ -126,6 +126,7 @@ class UiModule : public Module {
   void prepareWorldRenderer();
   void addWorldRenderer(WorldRenderer* r);
   void removeWorldRenderer(WorldRenderer* r);
+  void listFacing(WorldRenderer* r);  // faceCameras turns it from the next ui hook on
 
  private:
   std::string shortcutButton_;
@@ -170,6 +171,11 @@ class UiModule : public Module {
   std::vector<Ref<EventSystem>> eventSystems_;
   std::vector<Ref<WorldRenderer>> world_;
   std::size_t worldHoles_ = 0;  // empty entries in world_
+  // The renderers that faced the camera when last looked at: faceCameras walks these, not
+  // every world renderer (a crowd's thousands of bars do not face it). world_ from
+  // facingScanned_ on came live since the last look.
+  std::vector<Ref<WorldRenderer>> facing_;
+  std::size_t facingScanned_ = 0;
   std::size_t worldPrepared_ = 0;  // renderers made in the scene so far
   std::vector<UiDrawItem> draw_;
   mutable std::vector<const GameObject*> chain_;  // scratch for frameOf

@@ -20,6 +20,13 @@ void WorldRenderer::onEnable() {
   if (UiModule* m = UiModule::current()) m->addWorldRenderer(this);
 }
 
+void WorldRenderer::setFaceCamera(bool on) {
+  faceCamera = on;
+  if (on && isActiveAndEnabled()) {
+    if (UiModule* m = UiModule::current()) m->listFacing(this);
+  }
+}
+
 void WorldRenderer::onDisable() {
   if (UiModule* m = UiModule::current()) m->removeWorldRenderer(this);
 }

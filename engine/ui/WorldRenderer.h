@@ -12,8 +12,11 @@ class WorldRenderer : public Component {
  public:
   Color color;
   int sortingOrder = 0;
+  // Looked at as it comes live (up to the next ui hook); to turn it on later, setFaceCamera.
   bool faceCamera = false;
   bool keepUpright = true;  // facing turns about the vertical only
+
+  void setFaceCamera(bool on);
 
   void prepare() override;  // makes room for it in the module's list
   void onEnable() override;
@@ -25,6 +28,7 @@ class WorldRenderer : public Component {
  private:
   friend class UiModule;
   std::size_t uiSlot_ = 0;  // where UiModule lists it while registered
+  bool facingListed_ = false;  // in UiModule's list of renderers that face the camera
 };
 
 }  // namespace eng

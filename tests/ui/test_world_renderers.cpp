@@ -88,3 +88,51 @@ TEST(WorldRenderers, GoneRenderersDoNotPileUp) {
   EXPECT_LT(ui->worldRenderers().size(), 40u);
   EXPECT_EQ(listed(*ui), std::vector<eng::WorldRenderer*>{last});
 }
+
+// Only renderers that face the camera are walked each frame; one switched to face it (in the
+// frame it came live, or later by setFaceCamera) or switched back on turns, one switched off
+// facing or disabled stays as it was.
+TEST(WorldRenderers, FacingTheCameraFollowsTheFlagAndTheSwitches) {
+  eng::Simulation sim(test::options());
+  auto* ui = sim.engine().module<eng::UiModule>();
+  eng::GameObject* cam = sim.scene().createObject("Cam");
+  cam->transform().setPosition({0, 0, -10});
+  ui->setCamera(cam);
+  auto make = [&](const char* name, float x) {
+    eng::GameObject* go = sim.scene().createObject(name);
+    go->transform().setPosition({x, 0, 0});
+    return go->addComponent<eng::SpriteRenderer>();
+  };
+  eng::SpriteRenderer* early = make("Early", 5);
+  early->faceCamera = true;  // set as it came live, before the frame's ui hook
+  eng::SpriteRenderer* later = make("Later", -5);
+  eng::SpriteRenderer* off = make("Off", 3);
+  off->faceCamera = true;
+  eng::SpriteRenderer* disabled = make("Disabled", -3);
+  disabled->faceCamera = true;
+  disabled->setEnabled(false);
+  sim.step();
+  auto faces = [&](const eng::WorldRenderer* r) {
+    const eng::vec3 away = r->transform().position() - cam->transform().position();
+    const eng::vec3 z = r->transform().rotation() * eng::vec3(0, 0, 1);
+    return glm::dot(glm::normalize(eng::vec3(away.x, 0, away.z)), z) > 0.999f;
+  };
+  EXPECT_TRUE(faces(early));
+  EXPECT_FALSE(faces(later));
+  EXPECT_TRUE(faces(off));
+  EXPECT_FALSE(faces(disabled));
+
+  later->setFaceCamera(true);
+  off->faceCamera = false;
+  off->transform().setRotation(eng::quat(1, 0, 0, 0));
+  sim.step();
+  EXPECT_TRUE(faces(later));
+  EXPECT_FALSE(faces(off)) << "no longer facing: left as code put it";
+
+  disabled->setEnabled(true);
+  cam->transform().setPosition({0, 0, 10});  // the others turn round with it
+  sim.step();
+  EXPECT_TRUE(faces(disabled));
+  EXPECT_TRUE(faces(early));
+  EXPECT_TRUE(faces(later));
+}

@@ -43,6 +43,12 @@ void Physics::setGravity(vec3 g) {
   if (detail::World* w = world()) w->setGravity(g);
 }
 
+std::optional<float> Physics::terrainHeight(vec3 point) {
+  detail::World* w = world();
+  const float h = w ? w->terrainHeight(point) : -kInfinity;
+  return h > -kInfinity ? std::optional<float>(h) : std::nullopt;
+}
+
 void Physics::syncTransforms() {
   if (detail::World* w = world()) w->syncTransforms();
 }

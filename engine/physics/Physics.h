@@ -41,6 +41,10 @@ class Physics {
   static std::vector<Collider*> overlapSphere(vec3 center, float radius, LayerMask mask = {},
                                               QueryTriggers triggers = QueryTriggers::Ignore);
 
+  // Height of the highest terrain surface straight under (or over) a point; none off every
+  // terrain. Terrains as the last physics step found them.
+  static std::optional<float> terrainHeight(vec3 point);
+
   static vec3 gravity();
   static void setGravity(vec3 g);
   // Pushes direct transform moves into the world now, without stepping.

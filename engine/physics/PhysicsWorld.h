@@ -167,6 +167,8 @@ class World {
   void reset();
   void setGravity(vec3 g);
   vec3 gravity() const { return gravity_; }
+  // The highest terrain under or over p; -inf for none.
+  float terrainHeight(vec3 p) const { return surfaceUnder(p); }
 
   // A component's record made ahead of its first add (a collider's shape built), so that
   // adding it allocates nothing; remove keeps the record for the next add; forget drops it

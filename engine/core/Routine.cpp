@@ -441,8 +441,8 @@ void RoutineScheduler::tick() {
     }
     due_.insert(due_.end(), dueTimed_.begin(), dueTimed_.end());
     std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.seq < b.seq; });
-    // By index: a routine resumed here may start others, and the room start() gives the
-    // lists as the slots grow moves this one.
+    // By index, holding no reference across a resume: a routine resumed here may start
+    // others, and nothing else then may move this list.
     for (std::size_t i = 0; i < due_.size(); ++i) {
       const Due d = due_[i];
       runDue(d.slot, d.ticket);

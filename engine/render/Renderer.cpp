@@ -448,6 +448,13 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
   const glm::mat4 viewProj = cam.projection * cam.view;
   const float lowDetailFrom = options_.quality == GraphicsQuality::high ? 60.0f : options_.quality == GraphicsQuality::medium ? 40.0f : 25.0f;
   const float castUpTo = std::min(lowDetailFrom, 36.0f);
+  auto enlist = [this](GpuMesh* g, float distance) {
+    if (g->view.empty() && g->shadow.empty()) {
+      partMeshes_.push_back(g);
+      g->nearest = distance;
+    }
+    g->nearest = std::min(g->nearest, distance);
+  };
   if (ModelModule* models = engine.module<ModelModule>()) {
     for (MeshPart* part : models->meshParts()) {
       if (!part->mesh.ptr) continue;
@@ -463,20 +470,23 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
       if (!seen) ++stats_.partsCulled;
       if (!seen && !casts) continue;
       const bool far = distance >= lowDetailFrom && mesh.lowDetail;
-      GpuMesh* g = far ? meshFor(mesh.lowDetail) : meshFor(part->mesh.ptr);
-      if (!g) continue;
-      if (g->view.empty() && g->shadow.empty()) {
-        partMeshes_.push_back(g);
-        g->nearest = distance;
-      }
-      g->nearest = std::min(g->nearest, distance);
       const InstanceData d = instance(model, part->colour);
       if (seen) {
+        GpuMesh* g = far ? meshFor(mesh.lowDetail) : meshFor(part->mesh.ptr);
+        if (!g) continue;
+        enlist(g, distance);
         g->view.push_back(d);
         ++stats_.partsDrawn;
         if (far) ++stats_.lowDetailParts;
       }
-      if (casts) g->shadow.push_back(d);
+      // Every caster uses its low-detail mesh: it keeps the outline, and the map's texels
+      // (about 6 cm) cannot show the rounder sides or the small details it leaves out.
+      if (casts) {
+        if (GpuMesh* g = meshFor(mesh.lowDetail ? mesh.lowDetail : part->mesh.ptr)) {
+          enlist(g, distance);
+          g->shadow.push_back(d);
+        }
+      }
     }
   }
   // Near meshes first: what they hide of the farther ones fails the depth test before shading.

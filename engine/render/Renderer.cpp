@@ -455,6 +455,7 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
     }
     g->nearest = std::min(g->nearest, distance);
   };
+  std::fill(std::begin(shadowCells_), std::end(shadowCells_), 0u);
   if (ModelModule* models = engine.module<ModelModule>()) {
     for (MeshPart* part : models->meshParts()) {
       if (!part->mesh.ptr) continue;
@@ -479,12 +480,15 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
         ++stats_.partsDrawn;
         if (far) ++stats_.lowDetailParts;
       }
-      // Every caster uses its low-detail mesh: it keeps the outline, and the map's texels
-      // (about 6 cm) cannot show the rounder sides or the small details it leaves out.
+      // Casters beyond the nearest few metres use their low-detail mesh: it keeps the outline,
+      // and from there the map's texels (about 6 cm) cannot show the rounder sides or the small
+      // details it leaves out. Near ones, the crocodile above all, shade themselves visibly.
       if (casts) {
-        if (GpuMesh* g = meshFor(mesh.lowDetail ? mesh.lowDetail : part->mesh.ptr)) {
+        const bool plainShadow = mesh.lowDetail && distance >= kFullShadowWithin;
+        if (GpuMesh* g = meshFor(plainShadow ? mesh.lowDetail : part->mesh.ptr)) {
           enlist(g, distance);
           g->shadow.push_back(d);
+          markCaster(lightVP * model, mesh.boundsMin, mesh.boundsMax);
         }
       }
     }
@@ -698,7 +702,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
     };
     for (const TerrainBlock& b : terrainBlocks_) {
       if (boxOutside(clip, b.min, b.max)) continue;
-      const unsigned wanted = shadows && !boxOutside(lightClip, b.min, b.max) ? shadowed : litPrograms_[0];
+      const unsigned wanted = shadows && mayBeShadowed(lightClip, b.min, b.max) ? shadowed : litPrograms_[0];
       if (count && (first + count != b.first || wanted != program)) flush();
       if (wanted != program) gl::UseProgram(program = wanted);
       if (!count) first = b.first;
@@ -732,13 +736,14 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
       b.finish();
       waterMesh_ = upload(quad, false);
     }
-    gl::UseProgram(shadowed);
     gl::Enable(GL_BLEND);
     gl::BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     gl::DepthMask(GL_FALSE);
     for (WaterPlane* w : rm->waters()) {
       const glm::mat4 model = w->transform().localToWorld() * glm::scale(glm::mat4(1), vec3(w->size.x, 1, w->size.y));
       if (boxOutside(viewProj * model, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f})) continue;
+      const unsigned wanted = shadows && mayBeShadowed(lightVP * model, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}) ? shadowed : litPrograms_[0];
+      gl::UseProgram(wanted);
       drawSingle(waterMesh_, model, w->colour);
     }
     gl::DepthMask(GL_TRUE);

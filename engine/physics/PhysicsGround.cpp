@@ -164,7 +164,7 @@ float World::groundOffset(const BodySlot& b, float rise, float drop) const {
 bool World::followGround(BodySlot& b, vec3 from, quat fromRot, float vy) {
   if (b.children.empty()) return false;
   const btTransform& at = b.body->getWorldTransform();
-  const vec3 to = gl(at.getOrigin());
+  const vec3 to = objectPosition(b, at);
   btVector3 lo, hi;
   b.body->getCollisionShape()->getAabb(at, lo, hi);
   // The way along the ground: the origin's travel and the swing of the body's ends in a turn.

@@ -533,12 +533,19 @@ void World::findTerrains() {
   }
 }
 
+btTransform bodyPose(const BodySlot& b, vec3 p, quat q) { return pose(p + q * b.offset, q); }
+
+vec3 objectPosition(const BodySlot& b, const btTransform& at) {
+  return gl(at.getOrigin() - at.getBasis() * bt(b.offset));
+}
+
 void World::teardownBody(BodySlot& b) {
   if (b.body && b.body->isInWorld()) bt_->world.removeRigidBody(b.body.get());
   b.far = false;
   b.body.reset();
   b.compound.reset();
   b.children.clear();
+  b.offset = vec3(0);
 }
 
 void World::rebuildBody(BodySlot& b) {
@@ -572,9 +579,11 @@ void World::rebuildBody(BodySlot& b) {
   if (b.children.empty()) {
     if (!b.empty) b.empty = std::make_unique<btEmptyShape>();
     shape = b.empty.get();
-  } else if (b.children.size() == 1 && b.children[0]->collider->gameObject() == rb.gameObject() &&
-             localOffset(*b.children[0]) == vec3(0)) {
+  } else if (b.children.size() == 1 && b.children[0]->collider->gameObject() == rb.gameObject()) {
+    // The shape itself rather than a compound of one: Bullet allocates a compound algorithm
+    // for every pair and query a compound meets.
     shape = b.children[0]->built->shape.get();
+    b.offset = localOffset(*b.children[0]);
   } else {
     b.compound = std::make_unique<btCompoundShape>(true, int(b.children.size()));
     for (ColliderSlot* p : b.children) {
@@ -595,7 +604,7 @@ void World::rebuildBody(BodySlot& b) {
     if (!b.children.empty()) shape->calculateLocalInertia(mass, inertia);
   }
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-  info.m_startWorldTransform = pose(b.pos, b.rot);
+  info.m_startWorldTransform = bodyPose(b, b.pos, b.rot);
   info.m_friction = kFriction;
   b.body = std::make_unique<btRigidBody>(info);
   btRigidBody& body = *b.body;
@@ -631,8 +640,10 @@ void World::takeMove(BodySlot& b) {
   const bool moved = version != b.version;
   const vec3 p = moved ? t.position() : b.pos;
   const quat q = moved ? t.rotation() : b.rot;
-  if (moved && (p != b.pos || q != b.rot) && finite(p) && finite(q)) {
-    const btTransform to = pose(p, q);
+  const bool put = moved && (p != b.pos || q != b.rot) && finite(p) && finite(q);
+  btTransform to = body.getWorldTransform();
+  if (put) {
+    to = bodyPose(b, p, q);
     body.setWorldTransform(to);
     // A kinematic body keeps its last pose as the interpolation pose: Bullet takes the
     // step's velocity from the difference, so it pushes what it walks into.
@@ -651,7 +662,11 @@ void World::takeMove(BodySlot& b) {
     // between steps need them now.
     if (body.isInWorld() && !stepping_) bt_->world.updateSingleAabb(&body);
   }
-  b.pos = moved ? gl(body.getWorldTransform().getOrigin()) : p;
+  // Where it was put or stood, unless the ground moved it since (just built, it was lifted
+  // out): the way back through the offset is not exact.
+  const btTransform placed = put ? to : bodyPose(b, b.pos, b.rot);
+  const bool kept = body.getWorldTransform().getOrigin() == placed.getOrigin();
+  b.pos = !moved ? p : kept ? (put ? p : b.pos) : objectPosition(b, body.getWorldTransform());
   b.rot = q;
   b.version = version;
   if (b.pos != p) {
@@ -801,7 +816,7 @@ float World::surfaceUnder(vec3 p) const {
 
 float World::liftOf(const BodySlot& b, vec3 p, quat q) const {
   btVector3 lo, hi;
-  b.body->getCollisionShape()->getAabb(pose(p, q), lo, hi);
+  b.body->getCollisionShape()->getAabb(bodyPose(b, p, q), lo, hi);
   return p.y - lo.y();
 }
 
@@ -818,7 +833,7 @@ void World::sendFar(BodySlot& b) {
 // Back where its object is now, as fast as it was going.
 void World::bringBack(BodySlot& b) {
   btRigidBody& body = *b.body;
-  const btTransform to = pose(b.pos, b.rot);
+  const btTransform to = bodyPose(b, b.pos, b.rot);
   body.setWorldTransform(to);
   body.setInterpolationWorldTransform(to);
   body.clearForces();
@@ -835,7 +850,7 @@ void World::bringBack(BodySlot& b) {
   // Far, it stood on the terrain by its origin: a long body facing up a bank comes back with
   // its uphill end in the ground.
   if (!b.kinematic && liftOutOfGround(b)) {
-    b.pos = gl(body.getWorldTransform().getOrigin());
+    b.pos = objectPosition(b, body.getWorldTransform());
     Transform& t = b.rb->transform();
     t.setPosition(b.pos);
     b.version = t.worldVersion();
@@ -945,7 +960,7 @@ void World::syncOut() {
       keepAboveTerrain(b);
       Transform& t = rb.transform();
       const btTransform& w = body.getWorldTransform();
-      t.setPosition(gl(w.getOrigin()));
+      t.setPosition(objectPosition(b, w));
       t.setRotation(gl(w.getRotation()));
       // Read back what the transform holds, so the next step compares like with like, and
       // skips the compare while nothing else moves it.

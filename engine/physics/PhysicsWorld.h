@@ -106,6 +106,9 @@ struct BodySlot {
   std::unique_ptr<btRigidBody> body;
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;
+  // A body of one shape on its own object is that shape, placed at the shape's centre: this
+  // is where the shape sits in the object's frame (zero for a compound).
+  vec3 offset{0, 0, 0};
   std::vector<ColliderSlot*> parts;     // non-trigger colliders attached, creation order
   std::vector<ColliderSlot*> children;  // the parts in the shape, by child index
   std::vector<ColliderSlot*> riders;    // triggers that move with it
@@ -130,6 +133,10 @@ struct BodySlot {
   Rigidbody* parkedBy = nullptr;  // as ColliderSlot::parkedBy
   std::size_t preparedIndex = 0;
 };
+
+// A body's Bullet pose for its object's pose, and the object's position for a Bullet pose.
+btTransform bodyPose(const BodySlot& b, vec3 p, quat q);
+vec3 objectPosition(const BodySlot& b, const btTransform& at);
 
 // A pair of colliders, lower serial first.
 struct Pair {

@@ -1,6 +1,7 @@
 // The physics world follows every way an object can be moved between steps: its own pose, a
 // parent's or grandparent's, a new parent, a scaled parent. Static colliders, triggers,
-// kinematic and dynamic bodies, and a body's collider on a child object alike.
+// kinematic and dynamic bodies (one with its collider off its centre), and a body's collider on a
+// child object alike.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,7 +26,7 @@ enum class Kind { Static, Trigger, Kinematic, Dynamic, BodyWithChildPart };
 struct Rig : test::PhysicsLab {
   GameObject *mount, *arm, *thing, *other;
   GameObject* box;  // the object carrying the box
-  Rig(Kind kind) {
+  Rig(Kind kind, vec3 centre = vec3(0)) {
     mount = make("Mount", {0, 0, 0});
     arm = sim().scene().createObject("Arm", mount);
     thing = sim().scene().createObject("Thing", arm);
@@ -42,7 +43,9 @@ struct Rig : test::PhysicsLab {
       rb->isKinematic = kind == Kind::Kinematic;
       rb->useGravity = false;
     }
-    add<eng::BoxCollider>(box)->isTrigger = kind == Kind::Trigger;
+    auto* c = add<eng::BoxCollider>(box);
+    c->isTrigger = kind == Kind::Trigger;
+    c->center = centre;
     steps(5);  // settled: everything read and synced at least once
   }
   // The top of the box as a short ray straight down through `at` meets it, or NaN for none
@@ -71,20 +74,29 @@ TEST(PoseSync, EveryWayOfMovingIsTakenIntoTheWorld) {
       {"new parent, local pose kept", [](Rig& r) { r.thing->setParent(r.other, false); }, 1},
       {"parent scaled", [](Rig& r) { r.arm->transform().setLocalScale({2, 2, 2}); }, 2},
   };
-  const std::pair<Kind, const char*> kinds[] = {{Kind::Static, "static"},
-                                                {Kind::Trigger, "trigger"},
-                                                {Kind::Kinematic, "kinematic"},
-                                                {Kind::Dynamic, "dynamic"},
-                                                {Kind::BodyWithChildPart, "body with its box on a child"}};
-  for (auto [kind, kindName] : kinds) {
+  struct Case {
+    Kind kind;
+    const char* name;
+    vec3 centre;  // of the box in its object
+  };
+  // A body of one collider off its centre is that shape placed there, not a compound.
+  const Case kinds[] = {{Kind::Static, "static", vec3(0)},
+                        {Kind::Trigger, "trigger", vec3(0)},
+                        {Kind::Kinematic, "kinematic", vec3(0)},
+                        {Kind::Dynamic, "dynamic", vec3(0)},
+                        {Kind::Kinematic, "kinematic, box off its centre", {0.5f, 0, 1.5f}},
+                        {Kind::Dynamic, "dynamic, box off its centre", {0.5f, 0, 1.5f}},
+                        {Kind::BodyWithChildPart, "body with its box on a child", vec3(0)}};
+  for (const Case& k : kinds) {
     for (const Move& m : moves) {
-      SCOPED_TRACE(std::string(kindName) + ", " + m.name);
-      Rig rig(kind);
-      const vec3 from = rig.box->transform().position();
+      SCOPED_TRACE(std::string(k.name) + ", " + m.name);
+      Rig rig(k.kind, k.centre);
+      const auto boxAt = [&] { return rig.box->transform().transformPoint(k.centre); };
+      const vec3 from = boxAt();
       ASSERT_NEAR(rig.topAt(from), from.y + 0.5f, 1e-3f);
       m.apply(rig);
       rig.steps(1);
-      const vec3 to = rig.box->transform().position();
+      const vec3 to = boxAt();
       ASSERT_GT(glm::length(to - from), 1) << "the move did not move the box";
       EXPECT_NEAR(rig.topAt(to), to.y + 0.5f * m.scale, 1e-3f);
       if (m.scale == 1) {
@@ -93,6 +105,7 @@ TEST(PoseSync, EveryWayOfMovingIsTakenIntoTheWorld) {
       // And it stays where it was put.
       rig.steps(3);
       EXPECT_NEAR(rig.topAt(to), to.y + 0.5f * m.scale, 1e-3f);
+      EXPECT_LT(glm::length(boxAt() - to), 1e-4f) << "the object was written back off its place";
     }
   }
 }

@@ -22,6 +22,7 @@ TIDEMAW_COMPONENT(GroundAlign) {
   d.field("maxPitch", &GroundAlign::maxPitch);
   d.field("maxRoll", &GroundAlign::maxRoll);
   d.field("smoothTime", &GroundAlign::smoothTime);
+  d.field("smoothDistance", &GroundAlign::smoothDistance);
   d.field("airGap", &GroundAlign::airGap);
 }
 
@@ -82,8 +83,16 @@ void GroundAlign::lateUpdate() {
       aimDrop = std::clamp(std::max((*front + *back) * 0.5f, *middle) - under, lowest, 0.f);
     }
   }
+  // Smoothed over time standing and walking, over ground when fast: at a dash 0.15 s is
+  // two metres, and the front would float over a crest for that long.
   const float dt = Time::deltaTime();
-  const float k = smoothTime > 0 ? 1 - std::exp(-dt / smoothTime) : 1.f;
+  const vec3 at = t.position();
+  const float run = seen_ ? std::hypot(at.x - last_.x, at.z - last_.z) : 0.f;
+  last_ = at;
+  seen_ = true;
+  float tau = smoothTime;
+  if (run > 0 && smoothDistance > 0) tau = std::min(tau, smoothDistance * dt / run);
+  const float k = tau > 0 ? 1 - std::exp(-dt / tau) : 1.f;
   pitch_ += (aimPitch - pitch_) * k;
   roll_ += (aimRoll - roll_) * k;
   drop_ += (aimDrop - drop_) * k;

@@ -25,7 +25,8 @@ class GroundAlign : public Component {
   float bottom = 0;           // height of the body's underside over this object's origin
   float maxPitch = 30;        // degrees
   float maxRoll = 10;         // degrees
-  float smoothTime = 0.15f;   // seconds to close most (63%) of a change
+  float smoothTime = 0.15f;   // seconds to close most (63%) of a change...
+  float smoothDistance = 0.5f;  // ...or metres travelled, when that is sooner
   float airGap = 0.3f;        // metres of ground below the underside that count as off it
 
   void start() override;
@@ -45,6 +46,8 @@ class GroundAlign : public Component {
   vec3 leftPosition_{0, 0, 0}, basePosition_{0, 0, 0};
   quat leftRotation_{1, 0, 0, 0}, baseRotation_{1, 0, 0, 0};
   bool applied_ = false;
+  vec3 last_{0, 0, 0};  // the object's place at the last lay
+  bool seen_ = false;
 };
 
 }  // namespace eng

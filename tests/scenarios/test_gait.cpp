@@ -101,7 +101,8 @@ class Planting : public ::testing::Test {
   }
 
   // Steps `seconds` and measures the creature at `root`. A foot stands on the ground while
-  // its leg's lowest corner is in the lowest quarter of the rise it makes over the stretch.
+  // its leg's lowest corner is in the lowest quarter of the rise it makes over the stretch,
+// measured over the ground.
   Gait measure(eng::GameObject& root, float seconds, bool turning = false) {
     const int n = int(std::lround(seconds / 0.02f));
     struct Sample {
@@ -121,13 +122,14 @@ class Planting : public ::testing::Test {
       x.body = t.position();
       const vec3 f = t.forward();
       x.yaw = std::atan2(f.x, f.z);
-      const glm::mat4 toRoot = t.worldToLocal();
       for (int i = 0; i < 4; ++i) {
         const eng::GameObject* foot = root.findChild(kFeet[i]);
         EXPECT_TRUE(foot) << kFeet[i];
         if (!foot) return g;
         x.foot[i] = foot->transform().position();
-        x.sole[i] = lowest(*foot->parent(), toRoot);
+        // Over the terrain under it: the model is laid along slopes (GroundAlign), so in the
+        // level root's frame a standing sole rises and falls with the tilt.
+        x.sole[i] = lowest(*foot->parent(), glm::mat4(1)) - eng::Physics::terrainHeight(x.foot[i]).value_or(0);
       }
       s.push_back(x);
       for (int i = 0; i < 4; ++i) {

@@ -42,12 +42,8 @@ TEST(GroundAlign, TheCrocodileLiesAlongTheBankOutOfTheFirstPoolAndLevelOnTheFlat
   eng::GameObject* player = sim.find("Player");
   ASSERT_NE(ground, nullptr);
   ASSERT_NE(player, nullptr);
-  // The player's crocodile takes it here: in play its held feet and the tilt do not agree yet.
-  auto* align = player->addComponent<eng::GroundAlign>();
+  auto* align = player->getComponent<eng::GroundAlign>();
   ASSERT_NE(align, nullptr);
-  align->length = 2.8f;
-  align->width = 0.8f;
-  align->pivot = {0, 0.3f, 0.1f};
   eng::GameObject* body = player->findChild(align->part);
   ASSERT_NE(body, nullptr);
 

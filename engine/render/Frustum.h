@@ -1,5 +1,7 @@
 #pragma once
 // Culling: a box is outside when all of its corners lie beyond one clip plane.
+#include <cstdint>
+
 #include <glm/mat4x4.hpp>
 
 #include "engine/core/Math.h"
@@ -8,5 +10,17 @@ namespace eng {
 
 // True when the box (min..max in the frame that `clip` maps to clip space) cannot be seen.
 bool boxOutside(const glm::mat4& clip, vec3 min, vec3 max);
+
+// Where shadows can fall: an orthographic light's square in 32 x 32 cells, a bit for each cell
+// some caster's box covers (one cell of margin all round). A light looking straight along its
+// direction casts a box's shadow only on what shares its cells.
+struct ShadowCells {
+  static constexpr int kCells = 32;
+  uint32_t rows[kCells] = {};
+
+  void clear();
+  void mark(const glm::mat4& lightClip, vec3 min, vec3 max);
+  bool touched(const glm::mat4& lightClip, vec3 min, vec3 max) const;
+};
 
 }  // namespace eng

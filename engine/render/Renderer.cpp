@@ -455,7 +455,7 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
     }
     g->nearest = std::min(g->nearest, distance);
   };
-  std::fill(std::begin(shadowCells_), std::end(shadowCells_), 0u);
+  shadowCells_.clear();
   if (ModelModule* models = engine.module<ModelModule>()) {
     for (MeshPart* part : models->meshParts()) {
       if (!part->mesh.ptr) continue;
@@ -488,7 +488,7 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
         if (GpuMesh* g = meshFor(plainShadow ? mesh.lowDetail : part->mesh.ptr)) {
           enlist(g, distance);
           g->shadow.push_back(d);
-          markCaster(lightVP * model, mesh.boundsMin, mesh.boundsMax);
+          shadowCells_.mark(lightVP * model, mesh.boundsMin, mesh.boundsMax);
         }
       }
     }
@@ -702,7 +702,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
     };
     for (const TerrainBlock& b : terrainBlocks_) {
       if (boxOutside(clip, b.min, b.max)) continue;
-      const unsigned wanted = shadows && mayBeShadowed(lightClip, b.min, b.max) ? shadowed : litPrograms_[0];
+      const unsigned wanted = shadows && shadowCells_.touched(lightClip, b.min, b.max) ? shadowed : litPrograms_[0];
       if (count && (first + count != b.first || wanted != program)) flush();
       if (wanted != program) gl::UseProgram(program = wanted);
       if (!count) first = b.first;
@@ -742,7 +742,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
     for (WaterPlane* w : rm->waters()) {
       const glm::mat4 model = w->transform().localToWorld() * glm::scale(glm::mat4(1), vec3(w->size.x, 1, w->size.y));
       if (boxOutside(viewProj * model, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f})) continue;
-      const unsigned wanted = shadows && mayBeShadowed(lightVP * model, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}) ? shadowed : litPrograms_[0];
+      const unsigned wanted = shadows && shadowCells_.touched(lightVP * model, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}) ? shadowed : litPrograms_[0];
       gl::UseProgram(wanted);
       drawSingle(waterMesh_, model, w->colour);
     }

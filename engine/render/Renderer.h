@@ -15,6 +15,7 @@
 #include "engine/core/Object.h"
 #include "engine/model/Mesh.h"
 #include "engine/platform/GraphicsOptions.h"
+#include "engine/render/Frustum.h"
 #include "engine/render/GlFunctions.h"
 #include "engine/render/RenderScale.h"
 #include "engine/view/RenderModule.h"
@@ -129,8 +130,6 @@ class Renderer : public FrameDrawer {
   bool initShadows();
   glm::mat4 lightViewProj(const CameraView& cam, vec3 lightDirection) const;
   void drawShadowMap(const CameraView& cam, const glm::mat4& lightViewProj);
-  void markCaster(const glm::mat4& lightClip, vec3 min, vec3 max);
-  bool mayBeShadowed(const glm::mat4& lightClip, vec3 min, vec3 max) const;
   void drawUi(Engine& engine);
   float frameScale();
   bool bindViewTarget(int width, int height);
@@ -158,9 +157,8 @@ class Renderer : public FrameDrawer {
   static constexpr float kShadowBias = 0.0002f;        // of the light's 200 m depth: 4 cm
   static constexpr float kFullShadowWithin = 14;       // metres: nearer casters keep every detail
   unsigned shadowFbo_ = 0, shadowMap_ = 0;  // zero: no shadows on this driver
-  // Where this frame's shadows can fall: the light's square in 32 x 32 cells, a bit for each
-  // cell under some caster. Ground and water elsewhere skip the shadow test.
-  uint32_t shadowCells_[32] = {};
+  // Where this frame's shadows can fall; ground and water elsewhere skip the shadow test.
+  ShadowCells shadowCells_;
   unsigned skyVao_ = 0, skyVbo_ = 0, uiVao_ = 0, uiVbo_ = 0, quadVao_ = 0, quadVbo_ = 0, atlas_ = 0;
   std::unordered_map<const void*, GpuMesh> meshes_;  // by part mesh or by merged model
   std::unordered_map<const Vegetation*, GpuVegetation> vegetation_;

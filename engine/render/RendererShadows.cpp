@@ -10,48 +10,6 @@
 
 namespace eng {
 
-namespace {
-
-constexpr int kShadowCells = 32;
-
-// The cells of the light's square a box covers, one more all round for the filter's taps and
-// the normal offset. False when it lies outside the square.
-bool shadowCellRect(const glm::mat4& lightClip, vec3 min, vec3 max, glm::ivec2& from, glm::ivec2& to) {
-  vec2 lo(1e30f), hi(-1e30f);
-  for (int i = 0; i < 8; ++i) {
-    // The light's projection is orthographic: w stays 1.
-    const vec2 p(lightClip * vec4(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z, 1));
-    lo = glm::min(lo, p);
-    hi = glm::max(hi, p);
-  }
-  if (hi.x < -1 || hi.y < -1 || lo.x > 1 || lo.y > 1) return false;
-  auto cell = [](float v) { return std::clamp(int(std::floor((v + 1) * 0.5f * kShadowCells)), 0, kShadowCells - 1); };
-  from = glm::max(glm::ivec2(cell(lo.x), cell(lo.y)) - 1, 0);
-  to = glm::min(glm::ivec2(cell(hi.x), cell(hi.y)) + 1, kShadowCells - 1);
-  return true;
-}
-
-}  // namespace
-
-void Renderer::markCaster(const glm::mat4& lightClip, vec3 min, vec3 max) {
-  glm::ivec2 from, to;
-  if (!shadowCellRect(lightClip, min, max, from, to)) return;
-  const uint32_t bits = (to.x == 31 ? ~0u : (2u << to.x) - 1) & ~((1u << from.x) - 1);
-  for (int y = from.y; y <= to.y; ++y) shadowCells_[y] |= bits;
-}
-
-// The light looks straight along its direction, so a caster's shadow falls only on what shares
-// its cells; where the map holds nothing the test would find full light anyway.
-bool Renderer::mayBeShadowed(const glm::mat4& lightClip, vec3 min, vec3 max) const {
-  glm::ivec2 from, to;
-  if (!shadowCellRect(lightClip, min, max, from, to)) return false;
-  const uint32_t bits = (to.x == 31 ? ~0u : (2u << to.x) - 1) & ~((1u << from.x) - 1);
-  for (int y = from.y; y <= to.y; ++y) {
-    if (shadowCells_[y] & bits) return true;
-  }
-  return false;
-}
-
 bool Renderer::initShadows() {
   gl::GenTextures(1, &shadowMap_);
   gl::BindTexture(GL_TEXTURE_2D, shadowMap_);

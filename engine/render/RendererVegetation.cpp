@@ -102,7 +102,7 @@ void Renderer::collectVegetation(const CameraView& cam, const glm::mat4& lightVP
         stats_.plantsDrawn += chunks[c].count;
       }
       // A far model's shadow looks the same as the near one's, at a fraction of the vertices.
-      if (inLight) markCaster(lightVP, lo, hi);
+      if (inLight) shadowCells_.mark(lightVP, lo, hi);
       if (inLight) add(plantShadowRuns_, {g->farMesh ? g->farMesh : g->nearMesh, g->buffer, run.first, run.count, fade, true});
     }
   }

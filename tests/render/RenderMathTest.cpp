@@ -32,6 +32,33 @@ TEST(Frustum, CullsOnlyBoxesWhollyBeyondOnePlane) {
   for (const Case& c : cases) EXPECT_EQ(eng::boxOutside(clip, c.min, c.max), c.outside) << c.min.x << "," << c.min.z;
 }
 
+// A light straight down over a 64 m square (cells of 2 m): a caster's shadow can fall on what
+// shares its cells or their margin, on nothing else, up to the square's last column and row.
+TEST(ShadowCells, ReceiversUnderACasterAreTouchedOthersNot) {
+  const glm::mat4 light = glm::ortho(-32.0f, 32.0f, -32.0f, 32.0f, -100.0f, 100.0f) *
+                          glm::rotate(glm::mat4(1), glm::radians(90.0f), eng::vec3(1, 0, 0));
+  eng::ShadowCells cells;
+  cells.mark(light, {-1, 0, -1}, {1, 2, 1});    // a caster in the middle
+  cells.mark(light, {30, 0, 30}, {31.5f, 1, 31.5f});  // one in the last column, the first row
+  cells.mark(light, {100, 0, 100}, {101, 1, 101});    // outside the square: marks nothing
+  struct Case {
+    eng::vec3 min, max;
+    bool touched;
+  };
+  const Case cases[] = {
+      {{-0.5f, -1, -0.5f}, {0.5f, -0.5f, 0.5f}, true},  // right under the middle caster
+      {{2.5f, -1, 2.5f}, {3, 0, 3}, true},              // beside it, within the margin
+      {{10, -1, 10}, {12, 0, 12}, false},               // open ground
+      {{-31.5f, -1, -31.5f}, {-30, 0, -30}, false},     // the first column, the last row: empty
+      {{31, -1, 31}, {31.9f, 0, 31.9f}, true},          // the last column, the first row
+      {{100, -1, 100}, {101, 0, 101}, false},           // outside the square
+      {{-40, -1, -40}, {40, 0, 40}, true},              // the whole square
+  };
+  for (const Case& c : cases) EXPECT_EQ(cells.touched(light, c.min, c.max), c.touched) << c.min.x << "," << c.min.z;
+  cells.clear();
+  EXPECT_FALSE(cells.touched(light, {-40, -1, -40}, {40, 0, 40}));
+}
+
 TEST(TerrainMesh, TwoUpFacingTrianglesPerCellColouredBySlope) {
   // 3 x 3 samples: flat except one raised corner, which makes steep faces near it.
   std::vector<float> h = {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f};

@@ -158,6 +158,10 @@ struct Savanna {
   }
 };
 
+// Out of line so a profiler can count the measured frames alone
+// (valgrind --tool=callgrind --toggle-collect='*TimedFrame*').
+[[gnu::noinline]] void TimedFrame(eng::Simulation& sim) { sim.step(1); }
+
 void Frames(benchmark::State& state, Body body) {
   Savanna s(static_cast<int>(state.range(0)), body);
   if (!s.error.empty()) {
@@ -165,7 +169,7 @@ void Frames(benchmark::State& state, Body body) {
     return;
   }
   const uint64_t before = bench::allocations.load();
-  for (auto _ : state) s.sim->step(1);
+  for (auto _ : state) TimedFrame(*s.sim);
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["allocs/frame"] = double(bench::allocations.load() - before) / double(state.iterations());
   state.counters["aroused"] = s.Aroused();

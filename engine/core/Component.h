@@ -88,6 +88,10 @@ class Component : public Object {
   const ComponentKind* kind_ = nullptr;
   uint64_t serial_ = 0;        // creation order: the order of callbacks
   uint32_t routineCount_ = 0;  // lets stop-all skip the scheduler for most components
+  // Where the scene's update, fixed and late lists hold it (kNotListed when they do not), so
+  // the flag each entry carries beside the pointer is set without a search.
+  static constexpr uint32_t kNotListed = ~0u;
+  uint32_t dispatchSlot_[3] = {kNotListed, kNotListed, kNotListed};
   bool enabled_ = true;
   bool prepared_ = false;
   bool awoken_ = false;

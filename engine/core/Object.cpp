@@ -3,13 +3,15 @@
 #include <vector>
 
 namespace eng {
+namespace detail {
+HandleTable g_handles;
+}  // namespace detail
+
 namespace {
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 1;
-};
-std::vector<Slot>& slots() {
-  static std::vector<Slot> s(1);  // index 0 unused
+// The table's storage; g_handles mirrors its data and size for the inline lookup. Constant
+// initialised, so objects made by static constructors find it ready.
+std::vector<detail::HandleSlot>& slots() {
+  static std::vector<detail::HandleSlot> s(1);  // index 0 unused
   return s;
 }
 std::vector<uint32_t>& freeSlots() {
@@ -27,6 +29,8 @@ Object::Object() {
   } else {
     index_ = static_cast<uint32_t>(s.size());
     s.emplace_back();
+    detail::g_handles.slots = s.data();
+    detail::g_handles.size = static_cast<uint32_t>(s.size());
   }
   s[index_].object = this;
   generation_ = s[index_].generation;
@@ -37,13 +41,6 @@ Object::~Object() {
   slot.object = nullptr;
   if (++slot.generation == 0) slot.generation = 1;
   freeSlots().push_back(index_);
-}
-
-Object* detail::resolveHandle(uint32_t index, uint32_t generation) {
-  auto& s = slots();
-  if (index >= s.size()) return nullptr;
-  const Slot& slot = s[index];
-  return slot.generation == generation ? slot.object : nullptr;
 }
 
 }  // namespace eng

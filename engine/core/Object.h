@@ -23,8 +23,23 @@ class Object {
 };
 
 namespace detail {
-// The slot table is never reset, so a stale handle can never match a newer object.
-Object* resolveHandle(uint32_t index, uint32_t generation);
+// The slot table is never reset, so a stale handle can never match a newer object. It is
+// read on every reference, so the lookup is inline: one load of the slot, no call.
+struct HandleSlot {
+  Object* object = nullptr;
+  uint32_t generation = 1;
+};
+struct HandleTable {
+  HandleSlot* slots = nullptr;
+  uint32_t size = 0;
+};
+extern HandleTable g_handles;
+
+inline Object* resolveHandle(uint32_t index, uint32_t generation) {
+  if (index >= g_handles.size) return nullptr;
+  const HandleSlot& slot = g_handles.slots[index];
+  return slot.generation == generation ? slot.object : nullptr;
+}
 }  // namespace detail
 
 // A weak reference: generation-checked, never dangling, cheap to copy.

@@ -129,14 +129,26 @@ void Scene::logFailure(Component* c, std::string_view what, std::string_view mes
 void Scene::registerComponent(Component* c) {
   c->serial_ = nextSerial_++;
   const uint32_t mask = c->kind_ ? c->kind_->callbacks : 0;
-  if (mask & CbUpdate) lists_[0].push_back(c);
-  if (mask & CbFixedUpdate) lists_[1].push_back(c);
-  if (mask & CbLateUpdate) lists_[2].push_back(c);
+  const bool runs = c->live_ && c->started_;
+  static constexpr uint32_t bits[3] = {CbUpdate, CbFixedUpdate, CbLateUpdate};
+  for (int i = 0; i < 3; ++i) {
+    if (!(mask & bits[i])) continue;
+    c->dispatchSlot_[i] = static_cast<uint32_t>(lists_[i].size());
+    lists_[i].push_back({c, runs});
+  }
+}
+
+void Scene::setRuns(Component* c) {
+  const bool runs = c->live_ && c->started_;
+  for (int i = 0; i < 3; ++i) {
+    if (c->dispatchSlot_[i] != Component::kNotListed) lists_[i][c->dispatchSlot_[i]].runs = runs;
+  }
 }
 
 void Scene::enable(Component* c) {
   if (c->live_) return;
   c->live_ = true;
+  setRuns(c);
   guarded(c, &Component::onEnable, "onEnable");
   if (c->live_ && !c->started_ && !c->startQueued_) {
     c->startQueued_ = true;
@@ -147,6 +159,7 @@ void Scene::enable(Component* c) {
 void Scene::disable(Component* c) {
   if (!c->live_) return;
   c->live_ = false;
+  setRuns(c);
   guarded(c, &Component::onDisable, "onDisable");
   routines_.stopAll(c);
 }
@@ -249,6 +262,7 @@ void Scene::runStarts() {
     c->startQueued_ = false;
     if (c->live_ && !c->started_) {
       c->started_ = true;
+      setRuns(c);
       guarded(c, &Component::start, "start");
     }
   }
@@ -259,12 +273,15 @@ void Scene::dispatch(Callback which) {
   static constexpr void (Component::*fns[])() = {&Component::update, &Component::fixedUpdate, &Component::lateUpdate};
   static constexpr const char* names[] = {"update", "fixedUpdate", "lateUpdate"};
   const int index = which == CbUpdate ? 0 : which == CbFixedUpdate ? 1 : 2;
-  std::vector<Component*>& list = lists_[index];
+  std::vector<DispatchEntry>& list = lists_[index];
   const auto fn = fns[index];
-  // Components added during the loop have not started, so the growing size is harmless.
+  // Components added during the loop have not started, so the growing size is harmless; a
+  // component switched off by an earlier callback has its entry cleared at once.
+  constexpr std::size_t kAhead = 4;  // components are scattered: ask for the next ones early
   for (std::size_t i = 0; i < list.size(); ++i) {
-    Component* c = list[i];
-    if (c->live_ && c->started_) {
+    if (i + kAhead < list.size() && list[i + kAhead].runs) __builtin_prefetch(list[i + kAhead].component);
+    if (list[i].runs) {
+      Component* c = list[i].component;
       try {
         (c->*fn)();
       } catch (const std::exception& e) {
@@ -320,7 +337,14 @@ void Scene::destroyNow(std::vector<GameObject*>& objects, std::vector<Component*
   for (Component* c : dying) {
     if (c->awoken_) guarded(c, &Component::onDestroy, "onDestroy");
   }
-  for (auto& list : lists_) std::erase_if(list, isDying);
+  for (int i = 0; i < 3; ++i) {
+    auto& list = lists_[i];
+    auto first = std::find_if(list.begin(), list.end(), [](const DispatchEntry& e) { return e.component->dying_; });
+    if (first == list.end()) continue;
+    const auto from = static_cast<uint32_t>(first - list.begin());
+    list.erase(std::remove_if(first, list.end(), [](const DispatchEntry& e) { return e.component->dying_; }), list.end());
+    for (uint32_t at = from; at < list.size(); ++at) list[at].component->dispatchSlot_[i] = at;
+  }
 
   std::vector<std::unique_ptr<GameObject>> graveyard;
   auto bury = [&](std::vector<std::unique_ptr<GameObject>>& list) {

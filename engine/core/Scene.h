@@ -78,7 +78,15 @@ class Scene {
 
   std::string name_;
   std::vector<std::unique_ptr<GameObject>> roots_;
-  std::vector<Component*> lists_[3];  // update, fixed, late: creation order
+  // A frame callback's list entry carries whether the component runs (live and started)
+  // beside the pointer: the loop reads the list front to back and touches only the
+  // components it calls, not every listed one (pooled, switched-off and disabled ones).
+  struct DispatchEntry {
+    Component* component;
+    bool runs;
+  };
+  void setRuns(Component* c);  // after live_ or started_ changed
+  std::vector<DispatchEntry> lists_[3];  // update, fixed, late: creation order
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Object>> destroyQueue_;
   std::set<std::pair<uint64_t, std::string>> failures_;

@@ -2,6 +2,9 @@
 // switched, destroyed and copied from inside other callbacks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/Engine.h"
 #include "tests/support/TestKinds.h"
 
@@ -84,6 +87,48 @@ TEST(Lifecycle, OrderTable) {
          s.step(3);
        },
        Log{"A.awake", "A.onEnable", "A.start", "A.fixedUpdate", "A.update", "A.onDisable"}},
+      {"another object switched off by an earlier update: no update or lateUpdate for it that frame",
+       [](Simulation& s) {
+         TProbe* a = probe(s, "A");
+         TProbe* b = probe(s, "B");
+         s.step(1);
+         lifeLog().clear();
+         a->hook = [b](TProbe&, const std::string& cb) {
+           if (cb == "update" && b->gameObject()->activeSelf()) b->gameObject()->setActive(false);
+         };
+         s.step(2);
+       },
+       Log{"A.fixedUpdate", "B.fixedUpdate", "A.update", "B.onDisable", "A.lateUpdate"} + frameOf("A")},
+      {"a started component switched back on by an earlier update runs in that same frame",
+       [](Simulation& s) {
+         TProbe* a = probe(s, "A");
+         TProbe* b = probe(s, "B");
+         s.step(1);
+         b->setEnabled(false);
+         lifeLog().clear();
+         a->hook = [b](TProbe&, const std::string& cb) {
+           if (cb == "update") b->setEnabled(true);
+         };
+         s.step(1);
+       },
+       Log{"A.fixedUpdate", "A.update", "B.onEnable", "B.update", "A.lateUpdate", "B.lateUpdate"}},
+      {"after an earlier object is destroyed, switching off a later one still stops it",
+       [](Simulation& s) {
+         TProbe* a = probe(s, "A");
+         TProbe* b = probe(s, "B");
+         TProbe* c = probe(s, "C");
+         TProbe* d = probe(s, "D");
+         s.step(1);
+         s.scene().destroy(b->gameObject());
+         s.step(1);
+         lifeLog().clear();
+         a->hook = [c](TProbe&, const std::string& cb) {
+           if (cb == "fixedUpdate") c->setEnabled(false);
+         };
+         s.step(1);
+         (void)d;
+       },
+       Log{"A.fixedUpdate", "C.onDisable", "D.fixedUpdate", "A.update", "D.update", "A.lateUpdate", "D.lateUpdate"}},
       {"destroy inside update: the frame finishes, then onDisable and onDestroy",
        [](Simulation& s) {
          TProbe* p = probe(s, "A");
@@ -224,6 +269,23 @@ TEST(WeakRefs, ReadNullAfterTheDestroyFrameAndNeverMatchALaterObject) {
   for (int i = 0; i < 10; ++i) probe(sim, "N" + std::to_string(i));
   EXPECT_EQ(obj.get(), nullptr);
   EXPECT_EQ(comp.get(), nullptr);
+}
+
+TEST(WeakRefs, ADestroyedSlotReusedByANewObjectStillReadsNull) {
+  Simulation sim(test::options());
+  TProbe* p = probe(sim, "A");
+  eng::Ref<GameObject> obj = p->gameObject();
+  eng::Ref<TProbe> comp = p;
+  const uint32_t oldSlots[] = {p->gameObject()->handleIndex(), p->handleIndex()};
+  sim.scene().destroy(p->gameObject());
+  sim.step(1);
+  // The new object and component take the freed handle slots, with newer generations.
+  TProbe* q = probe(sim, "B");
+  const uint32_t newSlots[] = {q->gameObject()->handleIndex(), q->handleIndex()};
+  EXPECT_TRUE(std::is_permutation(std::begin(oldSlots), std::end(oldSlots), std::begin(newSlots)));
+  EXPECT_EQ(obj.get(), nullptr);
+  EXPECT_EQ(comp.get(), nullptr);
+  EXPECT_EQ(eng::Ref<TProbe>(q).get(), q);
 }
 
 TEST(WeakRefs, DestroyingOneComponentLeavesTheObject) {

@@ -21,7 +21,7 @@ struct FreeNode {
 };
 std::array<FreeNode*, kClasses> g_free{};
 // Game time comparisons allow for the drift of summed frame times.
-constexpr double kTimeSlack = 1e-6;
+constexpr double kWaitSlack = 1e-6;
 constexpr std::size_t kAhead = 8;  // how far ahead of the resumes the prefetches run
 }  // namespace
 
@@ -324,7 +324,7 @@ void RoutineScheduler::release(uint32_t slot) {
 void RoutineScheduler::popTimed(std::vector<Timed>& heap, double now, int64_t frame) {
   auto cmp = [](const Timed& a, const Timed& b) { return later(a.until, a.seq, b.until, b.seq); };
   timedLater_.clear();
-  while (!heap.empty() && heap.front().until <= now + kTimeSlack) {
+  while (!heap.empty() && heap.front().until <= now + kWaitSlack) {
     std::pop_heap(heap.begin(), heap.end(), cmp);
     const Timed t = heap.back();
     heap.pop_back();

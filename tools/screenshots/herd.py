@@ -14,17 +14,11 @@ import os
 import subprocess
 import sys
 import tempfile
-import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from screens import seed_store  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-
-def store(path, values):
-    """The prefs file as the engine writes it: a header with the data's CRC-32 and length."""
-    body = json.dumps(values, indent=1) + "\n"
-    data = body.encode()
-    with open(path, "w") as f:
-        f.write("tidemaw-prefs 1 %08x %d\n" % (zlib.crc32(data) & 0xFFFFFFFF, len(data)) + body)
 
 
 def main():
@@ -38,7 +32,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         data = os.path.join(tmp, "data")
         os.makedirs(data)
-        store(os.path.join(data, "prefs"), {
+        seed_store(data, {
             "GoldCurrent": 120, "GoldTotal": 0, "PlayerLevel": 30, "HigestLevel": 3, "TutorialCompleted": 1, "ControlsShown": 1,
             "ChildCount": 3, "AllyCount": 6, "HealthLevel": 1, "EnergyLevel": 1, "HungerLevel": 1, "WaterLevel": 1,
             "TamedAllies": "0,1,2,3,4,5"})

@@ -17,6 +17,7 @@
 namespace bench {
 
 inline std::atomic<uint64_t> allocations{0};
+inline std::atomic<uint64_t> bytes{0};  // asked for, in all
 
 namespace detail {
 inline bool tracing = false;
@@ -59,6 +60,7 @@ inline void traceAllocations(bool on) {
 
 inline void* counted(std::size_t size, std::size_t align) noexcept {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  bytes.fetch_add(size, std::memory_order_relaxed);
   detail::trace(size);
   if (size == 0) size = 1;
   return align > alignof(std::max_align_t) ? std::aligned_alloc(align, (size + align - 1) / align * align)
@@ -78,6 +80,8 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return bench
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return bench::counted(n, 0); }
 void* operator new(std::size_t n, std::align_val_t a) { return bench::countedOrThrow(n, std::size_t(a)); }
 void* operator new[](std::size_t n, std::align_val_t a) { return bench::countedOrThrow(n, std::size_t(a)); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return bench::counted(n, std::size_t(a)); }
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return bench::counted(n, std::size_t(a)); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
@@ -86,3 +90,5 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

@@ -39,6 +39,14 @@ void syncSize(GlWindow& w, Engine& engine, float& pointScale) {
 
 }  // namespace
 
+GraphicsOptions runGraphics(const GraphicsOptions& settings, const DesktopOptions& o) {
+  GraphicsOptions g = settings;
+  if (o.quality) g.quality = *o.quality;
+  if (o.renderScale) g.renderScale = *o.renderScale;
+  if (!o.screenshot.empty() && g.renderScale == 0) g.renderScale = 1;
+  return g;
+}
+
 int runDesktop(DesktopOptions o) {
   const bool shot = !o.screenshot.empty();
   // Screenshots are silent and repeatable: no sound device, same frames every time.
@@ -76,13 +84,7 @@ int runDesktop(DesktopOptions o) {
   if (render) render->attach(&window.renderer());
   // Quality and scale apply at once; what the command line gave holds for the whole run.
   bool vsync = wo.vsync;
-  auto applyGraphics = [&](const Settings& s) {
-    GraphicsOptions g = s.graphics;
-    if (o.quality) g.quality = *o.quality;
-    if (o.renderScale) g.renderScale = *o.renderScale;
-    if (shot && g.renderScale == 0) g.renderScale = 1;
-    window.renderer().setOptions(g, vsync);
-  };
+  auto applyGraphics = [&](const Settings& s) { window.renderer().setOptions(runGraphics(s.graphics, o), vsync); };
   applyGraphics(settings);
   float pointScale = 1;
   syncSize(window, engine, pointScale);

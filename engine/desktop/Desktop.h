@@ -38,6 +38,10 @@ struct DesktopOptions {
 // Runs until the window closes (or the screenshot is written); the process exit status.
 int runDesktop(DesktopOptions options);
 
+// What a run draws with: the settings' quality and scale, unless the command line fixed them
+// for the run; a screenshot run draws an automatic scale at 1, so that it repeats.
+GraphicsOptions runGraphics(const GraphicsOptions& settings, const DesktopOptions& options);
+
 // Real frame time as the game sees it: capped so a stall (a breakpoint, a dragged window)
 // does not make the game catch up in one huge step.
 inline float cappedFrameTime(double seconds) {

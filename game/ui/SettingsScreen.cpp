@@ -18,6 +18,11 @@ TIDEMAW_COMPONENT(SettingsScreen) {
   d.field("fullscreen_label", &SettingsScreen::fullscreen_label);
   d.field("vsync_label", &SettingsScreen::vsync_label);
   d.field("resolution_label", &SettingsScreen::resolution_label);
+  d.field("quality_choices", &SettingsScreen::quality_choices);
+  d.field("scale_choices", &SettingsScreen::scale_choices);
+  d.field("scale_steps", &SettingsScreen::scale_steps);
+  d.field("choice_color", &SettingsScreen::choice_color);
+  d.field("chosen_color", &SettingsScreen::chosen_color);
   d.field("rows", &SettingsScreen::rows);
   d.field("status", &SettingsScreen::status);
   d.field("return_to", &SettingsScreen::return_to);
@@ -29,6 +34,8 @@ TIDEMAW_COMPONENT(SettingsScreen) {
   d.method("ToggleFullscreen", &SettingsScreen::ToggleFullscreen);
   d.method("ToggleVsync", &SettingsScreen::ToggleVsync);
   d.method("NextResolution", &SettingsScreen::NextResolution);
+  d.method("SetQuality", &SettingsScreen::SetQuality);
+  d.method("SetRenderScale", &SettingsScreen::SetRenderScale);
   d.method("RebindKey", &SettingsScreen::RebindKey);
   d.method("RebindPad", &SettingsScreen::RebindPad);
 }
@@ -44,6 +51,9 @@ void setText(const eng::Ref<eng::Text>& t, const std::string& s) {
   if (t && t->text != s) t->SetText(s);
 }
 std::string percent(float v) { return std::to_string(int(std::lround(v * 100))) + "%"; }
+void mark(const eng::Ref<eng::Image>& button, bool chosen, const eng::Color& yes, const eng::Color& no) {
+  if (eng::Image* image = button.get()) image->color = chosen ? yes : no;
+}
 eng::Text* childText(eng::GameObject* row, const char* path) {
   eng::GameObject* go = row ? row->findChild(path) : nullptr;
   return go ? go->getComponent<eng::Text>() : nullptr;
@@ -87,6 +97,18 @@ void SettingsScreen::NextResolution() {
   s.setResolution(next.first, next.second);
 }
 
+void SettingsScreen::SetQuality(int level) {
+  click();
+  if (level < int(eng::GraphicsQuality::low) || level > int(eng::GraphicsQuality::high)) return;
+  eng::playerSettings().setGraphicsQuality(eng::GraphicsQuality(level));
+}
+
+void SettingsScreen::SetRenderScale(int step) {
+  click();
+  if (step < 0 || size_t(step) >= scale_steps.size()) return;
+  eng::playerSettings().setRenderScale(scale_steps[size_t(step)]);
+}
+
 void SettingsScreen::RebindKey(int row) { rebind(row, int(eng::BindDevice::keyboard)); }
 void SettingsScreen::RebindPad(int row) { rebind(row, int(eng::BindDevice::gamepad)); }
 
@@ -128,6 +150,11 @@ void SettingsScreen::Refresh() {
   setText(fullscreen_label, std::string("Full screen: ") + (v.fullscreen ? "on" : "off"));
   setText(vsync_label, std::string("Vsync: ") + (v.vsync ? "on" : "off"));
   setText(resolution_label, "Window: " + std::to_string(v.width) + " x " + std::to_string(v.height));
+  for (size_t i = 0; i < quality_choices.size(); ++i)
+    mark(quality_choices[i], int(i) == int(v.graphics.quality), chosen_color, choice_color);
+  // A scale the file holds between the steps marks none of them.
+  for (size_t i = 0; i < scale_choices.size(); ++i)
+    mark(scale_choices[i], i < scale_steps.size() && scale_steps[i] == v.graphics.renderScale, chosen_color, choice_color);
   for (size_t i = 0; i < rows.size(); ++i) {
     eng::GameObject* row = rows[i].get();
     if (!row) continue;

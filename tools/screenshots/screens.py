@@ -3,7 +3,7 @@
 
     tools/screenshots/screens.py [--binary build/tidemaw] [--out docs/screenshots] [--size 1280x720] [NAME...]
 
-NAME is one of: level-menu, win-screen, lose-screen, night-mission (default: all). Each runs the
+NAME is one of: level-menu, win-screen, lose-screen, settings, night-mission (default: all). Each runs the
 real binary on a copy of content/ in which one button of the scene is re-wired so that a key
 pressed by an input script brings the screen up (the game itself has no such shortcut): Return
 opens the level menu, the pause key wins the mission or ends the crocodile's life. Progress comes from a seeded store in
@@ -118,7 +118,18 @@ def shots():
     component(find(lose["objects"], "Player"), "PlayerController")["hunger_consume_time"] = 0.01
     pause_key_calls(lose, "Player", "Death")
     out["lose-screen"] = (PLAY, {PLAY: lose}, press(120, "Pause"), 130, {"HigestLevel": 3})
+
+    # The pause menu's settings by keys alone: Pause, down to Settings, Enter; then down the left
+    # column to the graphics row and Medium picked (the focus frame stays on it).
+    keys = ["Pause", "NavigateDown", "NavigateDown", "Submit"] + ["NavigateDown"] * 6 + ["NavigateRight", "Submit"]
+    events = [e for i, k in enumerate(keys) for e in press(10 + 4 * i, k)]
+    out["settings"] = (PLAY, {}, events, 70, {"HigestLevel": 15, "PlayerLevel": 22, "GoldCurrent": 1450,
+                                               "AllyCount": 2, "ChildCount": 1})
     return out
+
+
+# Pictures whose file names always carry the size (the docs keep one of each size).
+SIZED = {"settings"}
 
 
 def main():
@@ -142,7 +153,7 @@ def main():
             content = content_copy(tmp, patched)
             data = os.path.join(tmp, "data")
             os.makedirs(data)
-            cmd = [args.binary, "--screenshot", os.path.join(args.out, name + suffix(args.size) + ".png"),
+            cmd = [args.binary, "--screenshot", os.path.join(args.out, name + suffix(args.size, name in SIZED) + ".png"),
                    "--frames", str(frames), "--dt", "0.02", "--seed", "1", "--scene", scene,
                    "--content", content, "--data-dir", data, "--size", args.size]
             if progress:
@@ -159,8 +170,8 @@ def main():
             subprocess.run(run, check=True, env=env)
 
 
-def suffix(size):
-    return "" if size == "1280x720" else "-" + size
+def suffix(size, always=False):
+    return "" if size == "1280x720" and not always else "-" + size
 
 
 def seed_store(data, progress):

@@ -28,6 +28,12 @@ constexpr int kScreenW = 1280, kScreenH = 720;
 const std::string kSettingsScreen = "Canvas/Settings";
 const std::string kSettingsWindow = kSettingsScreen + "/Window";
 
+// One pad plugged in (device 0 opens as instance 3).
+struct OnePadPort : eng::ControllerPort {
+  int open(int, std::string&) override { return 3; }
+  void close(int) override {}
+};
+
 // A start of the game on one data folder: the settings file read as the desktop reads it, the
 // bridge the settings screen changes it through, and a renderer that gets what a change applies.
 struct Start {
@@ -53,7 +59,7 @@ struct Start {
     bridge = std::make_unique<eng::SettingsBridge>(settings, file, actions);
     bridge->apply = [this](const eng::Settings& s) { renderer.setOptions(eng::runGraphics(s.graphics, options), false); };
     sim = std::make_unique<eng::Simulation>(eng::SimulationOptions{content, data});
-    keys = std::make_unique<eng::InputMapper>(sim->engine().input(), settings.bindings);
+    keys = std::make_unique<eng::InputMapper>(sim->engine().input(), settings.bindings, std::make_unique<OnePadPort>());
     keys->setWindowSize(kScreenW, kScreenH);
     sim->engine().module<eng::UiModule>()->setScreenSize({float(kScreenW), float(kScreenH)});
     sim->engine().module<eng::DesktopModule>()->pump = [this] {
@@ -80,6 +86,25 @@ struct Start {
     queue.push_back(e);
     sim->step(1);
   }
+  void pad(SDL_GameControllerButton b) {
+    if (!padPlugged) {
+      SDL_Event plug{};
+      plug.type = SDL_CONTROLLERDEVICEADDED;
+      plug.cdevice.which = 0;
+      queue.push_back(plug);
+      padPlugged = true;
+    }
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERBUTTONDOWN;
+    e.cbutton.which = 3;
+    e.cbutton.button = Uint8(b);
+    queue.push_back(e);
+    sim->step(1);
+    e.type = SDL_CONTROLLERBUTTONUP;
+    queue.push_back(e);
+    sim->step(1);
+  }
+  bool padPlugged = false;
   // A finger down and up on the centre of the element, as the touch screen reports it.
   bool tap(const std::string& path) {
     eng::vec2 at;
@@ -171,6 +196,28 @@ TEST(SettingsGraphics, PickedByKeysAndTapsWrittenAppliedAndReadOnTheNextStart) {
     EXPECT_EQ(next.chosen("Quality"), "Low");
     EXPECT_EQ(next.chosen("Scale"), "Scale 50");
   }
+}
+
+TEST(SettingsGraphics, APadPicksWithTheDpadAndA) {
+  test::TempDir data;
+  Start run(data.path());
+  ASSERT_TRUE(run.sim->load("menu"));
+  run.sim->step(2);
+  ASSERT_TRUE(run.tap("Canvas/SettingsButton"));
+  run.sim->step(1);
+  for (int i = 0; i < 7; ++i) run.pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+  ASSERT_EQ(run.focused(), kSettingsWindow + "/Scale/Auto");
+  for (int i = 0; i < 3; ++i) run.pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+  ASSERT_EQ(run.focused(), kSettingsWindow + "/Scale/Scale 100");
+  run.pad(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(eng::Settings::load(data.path() / "settings.json").graphics.renderScale, 1.f);
+  EXPECT_EQ(run.renderer.options().renderScale, 1.f);
+  run.pad(SDL_CONTROLLER_BUTTON_DPAD_UP);
+  ASSERT_EQ(run.focused(), kSettingsWindow + "/Quality/High");
+  run.pad(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+  run.pad(SDL_CONTROLLER_BUTTON_A);
+  EXPECT_EQ(run.renderer.options().quality, eng::GraphicsQuality::medium);
+  EXPECT_EQ(run.chosen("Quality"), "Medium");
 }
 
 TEST(SettingsGraphics, WhatTheCommandLineFixedHoldsForTheRunAndTheFileKeepsThePick) {

@@ -89,6 +89,7 @@ void makeRoom(std::vector<T>& v, std::size_t need) {
 World::World(const Layers& layers) : layers_(layers) { reset(); }
 
 World::~World() {
+  releaseProxies(true);
   bt_.reset();
   for (auto* list : {&colliders_, &preparedColliders_}) {
     for (auto& s : *list) {
@@ -105,6 +106,7 @@ World::~World() {
 }
 
 void World::reset() {
+  releaseProxies(true);
   bt_.reset();
   pendingColliders_.clear();
   pendingBodies_.clear();
@@ -128,6 +130,18 @@ void World::reset() {
   bt_ = std::make_unique<Bullet>();
   bt_->world.setGravity(bt(gravity_));
   dirty_ = true;
+  reserveStep();
+  // Records waiting for an add get their proxies in the new world.
+  for (auto* list : {&colliders_, &preparedColliders_}) {
+    for (auto& s : *list) {
+      if (s->parkedBy && (s->parkedBy->isTrigger || !hasBodyAbove(*s->parkedBy))) keepProxy(*s, s->parkedBy->transform().position());
+    }
+  }
+  for (auto* list : {&bodies_, &preparedBodies_}) {
+    for (auto& b : *list) {
+      if (b->parkedBy) keepProxy(*b, b->parkedBy->transform().position());
+    }
+  }
 }
 
 void World::setGravity(vec3 g) {
@@ -159,6 +173,7 @@ void World::prepare(Collider* c) {
   }
   s->parkedBy = c;
   c->parked_ = s.get();
+  if (c->isTrigger || !hasBodyAbove(*c)) keepProxy(*s, c->transform().position());
   s->preparedIndex = preparedColliders_.size();
   preparedColliders_.push_back(std::move(s));
   const std::size_t all = colliders_.size() + preparedColliders_.size();
@@ -186,6 +201,7 @@ void World::prepare(Rigidbody* rb) {
   b->riders.reserve(colliders);
   b->parkedBy = rb;
   rb->parked_ = b.get();
+  keepProxy(*b, rb->transform().position());
   b->preparedIndex = preparedBodies_.size();
   preparedBodies_.push_back(std::move(b));
   makeRoom(bodies_, bodies_.size() + preparedBodies_.size());
@@ -198,6 +214,7 @@ void World::forget(Collider* c) {
   c->parked_ = nullptr;
   s->parkedBy = nullptr;
   if (s->serial == 0) {
+    bt_->broadphase.release(s->proxy, &bt_->dispatcher);
     takePrepared(preparedColliders_, s);
     return;
   }
@@ -211,6 +228,7 @@ void World::forget(Rigidbody* rb) {
   rb->parked_ = nullptr;
   b->parkedBy = nullptr;
   if (b->serial == 0) {
+    bt_->broadphase.release(b->proxy, &bt_->dispatcher);
     takePrepared(preparedBodies_, b);
     return;
   }
@@ -331,6 +349,7 @@ void World::attach(ColliderSlot& s, BodySlot* b) {
 }
 
 void World::compact() {
+  releaseProxies(false);
   deadSlots_ = 0;
   placedStale_ = true;  // placed_ may point at slots swept here
   std::erase_if(colliders_, [](const std::unique_ptr<ColliderSlot>& s) { return !s->collider && !s->parkedBy; });
@@ -421,7 +440,7 @@ BodySlot* World::attachmentFor(const Collider* c) const {
 // Out of the world and out of its body; the body is torn down to be rebuilt.
 void World::takeOut(ColliderSlot& s) {
   if (s.inWorld) {
-    bt_->world.removeCollisionObject(s.object.get());
+    leave(s);
     placedStale_ = true;
   }
   s.inWorld = false;
@@ -453,7 +472,7 @@ void World::placeObject(ColliderSlot& s) {
 // A static collider or a trigger: a collision object of its own.
 void World::putIn(ColliderSlot& s) {
   if (!s.built) return;
-  s.object = std::make_unique<btCollisionObject>();
+  s.object.emplace();
   s.object->setCollisionShape(s.built->shape.get());
   s.object->setUserIndex(s.trigger ? kTriggerSlot : kStaticSlot);
   s.object->setUserPointer(&s);
@@ -464,7 +483,7 @@ void World::putIn(ColliderSlot& s) {
   s.pos = vec3(std::numeric_limits<float>::quiet_NaN());
   s.poseVersion = 0;
   placeObject(s);
-  bt_->world.addCollisionObject(s.object.get(), int(groupOf(s.layer)), int(maskOf(s.layer)));
+  enter(s, int(groupOf(s.layer)), int(maskOf(s.layer)));
   s.inWorld = true;
   placedStale_ = true;
 }
@@ -472,6 +491,7 @@ void World::putIn(ColliderSlot& s) {
 void World::flush() {
   if (!dirty_) return;
   dirty_ = false;
+  reserveStep();
   // In serial order, as a scan of the lists would go: the same changes build the same world
   // whatever order they were made in.
   auto bySerial = [](const auto* x, const auto* y) { return x->serial < y->serial; };
@@ -533,6 +553,80 @@ void World::findTerrains() {
   }
 }
 
+void World::enter(BodySlot& b, int group, int mask) {
+  bt_->broadphase.reuse = std::exchange(b.proxy, nullptr);
+  bt_->world.addRigidBody(b.body.get(), group, mask);
+  bt_->broadphase.reuse = nullptr;
+}
+
+void World::leave(BodySlot& b) {
+  bt_->broadphase.keepInto = &b.proxy;
+  bt_->world.removeRigidBody(b.body.get());
+  bt_->broadphase.keepInto = nullptr;
+}
+
+void World::enter(ColliderSlot& s, int group, int mask) {
+  bt_->broadphase.reuse = std::exchange(s.proxy, nullptr);
+  bt_->world.addCollisionObject(s.object.get(), group, mask);
+  bt_->broadphase.reuse = nullptr;
+}
+
+void World::leave(ColliderSlot& s) {
+  bt_->broadphase.keepInto = &s.proxy;
+  bt_->world.removeCollisionObject(s.object.get());
+  bt_->broadphase.keepInto = nullptr;
+}
+
+void World::releaseProxies(bool all) {
+  if (!bt_) return;
+  for (auto* list : {&colliders_, &preparedColliders_}) {
+    for (auto& s : *list) {
+      if (all || (!s->collider && !s->parkedBy)) bt_->broadphase.release(s->proxy, &bt_->dispatcher);
+    }
+  }
+  for (auto* list : {&bodies_, &preparedBodies_}) {
+    for (auto& b : *list) {
+      if (all || (!b->rb && !b->parkedBy)) bt_->broadphase.release(b->proxy, &bt_->dispatcher);
+    }
+  }
+}
+
+template <class Slot>
+void World::keepProxy(Slot& s, vec3 at) {
+  if (!s.proxy) s.proxy = bt_->broadphase.makeKept(finite(at) ? bt(at) : btVector3(0, 0, 0), &bt_->dispatcher);
+}
+
+bool World::hasBodyAbove(const Collider& c) {
+  for (const GameObject* g = c.gameObject(); g; g = g->parent()) {
+    for (const auto& comp : g->components()) {
+      if (dynamic_cast<const Rigidbody*>(comp.get())) return true;
+    }
+  }
+  return false;
+}
+
+void World::reserveStep() {
+  const int bodies = int(bodies_.size() + preparedBodies_.size());
+  const int objects = int(colliders_.size() + preparedColliders_.size()) + bodies;
+  if (bodies <= bt_->reservedBodies && objects <= bt_->reservedObjects) return;
+  bt_->reservedBodies = std::max(bodies, 2 * bt_->reservedBodies);
+  bt_->reservedObjects = std::max(objects, 2 * bt_->reservedObjects);
+  const int all = bt_->reservedObjects;
+  // Far bodies leave the world, so a crowd has a few hundred in it at once: room for up to
+  // this many in one step; a bigger step grows Bullet's arrays as usual.
+  constexpr int kNearBodies = 1024;
+  const int stepping = std::min(bt_->reservedBodies, kNearBodies);
+  // A body resting on the ground and touching one other: two manifolds of up to four points.
+  const int manifolds = 2 * stepping + 16;
+  btDiscreteDynamicsWorld& w = bt_->world;
+  w.getCollisionObjectArray().reserve(all);
+  w.getNonStaticRigidBodies().reserve(bt_->reservedBodies);
+  w.getSimulationIslandManager()->getUnionFind().allocate(all);
+  bt_->solver.reserve(stepping, 4 * manifolds);
+  bt_->dispatcher.reserve(manifolds);
+  bt_->pairs.reserve(std::min(2 * all, 4 * kNearBodies));
+}
+
 btTransform bodyPose(const BodySlot& b, vec3 p, quat q) { return pose(p + q * b.offset, q); }
 
 vec3 objectPosition(const BodySlot& b, const btTransform& at) {
@@ -540,7 +634,7 @@ vec3 objectPosition(const BodySlot& b, const btTransform& at) {
 }
 
 void World::teardownBody(BodySlot& b) {
-  if (b.body && b.body->isInWorld()) bt_->world.removeRigidBody(b.body.get());
+  if (b.body && b.body->isInWorld()) leave(b);
   b.far = false;
   b.body.reset();
   b.compound.reset();
@@ -606,8 +700,7 @@ void World::rebuildBody(BodySlot& b) {
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
   info.m_startWorldTransform = bodyPose(b, b.pos, b.rot);
   info.m_friction = kFriction;
-  b.body = std::make_unique<btRigidBody>(info);
-  btRigidBody& body = *b.body;
+  btRigidBody& body = b.body.emplace(info);
   body.setUserIndex(kBodySlot);
   body.setUserPointer(&b);
   // Gravity is ours to set per body; gyroscopic terms cost more than they show at our speeds.
@@ -617,7 +710,7 @@ void World::rebuildBody(BodySlot& b) {
     body.setActivationState(DISABLE_DEACTIVATION);
   }
   // A body without colliders still falls, but meets nothing.
-  bt_->world.addRigidBody(&body, int(groupOf(b.layer)), b.children.empty() ? 0 : int(maskOf(b.layer)));
+  enter(b, int(groupOf(b.layer)), b.children.empty() ? 0 : int(maskOf(b.layer)));
   // Made dug into the ground (an animal put out on a slope), it starts on it instead.
   if (!b.kinematic) liftOutOfGround(b);
   b.mass = mass;
@@ -823,7 +916,7 @@ float World::liftOf(const BodySlot& b, vec3 p, quat q) const {
 // Out of the Bullet world: its pairs go, its contacts and overlaps are kept as they were
 // (keepFarPairs), and it moves on in stepFar with the velocity it had.
 void World::sendFar(BodySlot& b) {
-  if (b.body->isInWorld()) bt_->world.removeRigidBody(b.body.get());
+  if (b.body->isInWorld()) leave(b);
   b.far = true;
   b.grounded = false;
   b.lift = liftOf(b, b.pos, b.rot);
@@ -844,7 +937,7 @@ void World::bringBack(BodySlot& b) {
   }
   body.setInterpolationLinearVelocity(body.getLinearVelocity());
   body.setInterpolationAngularVelocity(body.getAngularVelocity());
-  bt_->world.addRigidBody(&body, int(groupOf(b.layer)), int(maskOf(b.layer)));
+  enter(b, int(groupOf(b.layer)), int(maskOf(b.layer)));
   body.activate(true);
   b.far = false;
   // Far, it stood on the terrain by its origin: a long body facing up a bank comes back with

@@ -2,10 +2,14 @@
 // Inside the physics module only: Bullet's world and our records of what is in it. Nothing
 // outside engine/physics includes this header (game code never sees Bullet).
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "engine/core/Layers.h"
@@ -53,14 +57,87 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
+// A Bullet object held in its slot's own storage: made again in the same place, it costs no
+// allocation (a pooled body switched on, a body rebuilt for a changed collider).
+template <class T>
+class InPlace {
+ public:
+  InPlace() = default;
+  InPlace(const InPlace&) = delete;
+  InPlace& operator=(const InPlace&) = delete;
+  ~InPlace() { reset(); }
+  template <class... Args>
+  T& emplace(Args&&... args) {
+    reset();
+    live_ = new (static_cast<void*>(bytes_)) T(std::forward<Args>(args)...);
+    return *live_;
+  }
+  void reset() {
+    if (live_) std::exchange(live_, nullptr)->~T();
+  }
+  T* get() const { return live_; }
+  T* operator->() const { return live_; }
+  T& operator*() const { return *live_; }
+  explicit operator bool() const { return live_ != nullptr; }
+
+ private:
+  alignas(16) unsigned char bytes_[sizeof(T)];
+  T* live_ = nullptr;
+};
+
+// The broadphase keeps the proxy (and its tree leaf) of an object taken out of the world for
+// that object's next add: a body going far and coming back, or a pooled one switched off and
+// on, allocates neither. A kept proxy stays in the tree where it was, out of the stage lists
+// (so it never moves between Bullet's two trees), owned by `nobody`, whose empty filter no pair
+// or query passes.
+struct KeepingBroadphase : btDbvtBroadphase {
+  // Set by World around one add or remove: the proxy the add takes / where the remove keeps it.
+  btBroadphaseProxy* reuse = nullptr;
+  btBroadphaseProxy** keepInto = nullptr;
+
+  KeepingBroadphase(btOverlappingPairCache* pairs);
+  btBroadphaseProxy* createProxy(const btVector3& lo, const btVector3& hi, int shapeType, void* user, int group, int mask,
+                                 btDispatcher* dispatcher) override;
+  void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  // Destroys a kept proxy for good (its object is going).
+  void release(btBroadphaseProxy*& kept, btDispatcher* dispatcher);
+  // A kept proxy made ahead of its object's first add (a record prepared at load).
+  btBroadphaseProxy* makeKept(const btVector3& at, btDispatcher* dispatcher);
+  // Bodies and triggers stay in the moving tree while they rest: Bullet would move a proxy
+  // not updated for two steps to the resting tree and back at its next move, a tree node
+  // allocation each way. Static geometry goes there once.
+  void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+
+ private:
+  btEmptyShape nothing_;
+  btBroadphaseProxy nobodyProxy_;  // group and mask 0
+  btCollisionObject nobody_;
+};
+
+// Room given ahead in Bullet's per-step arrays (solver, island finder, pair table), sized
+// from the bodies a scene can have in the world, so a step that meets a new peak of contacts
+// does not grow them.
+struct ReservingPairCache : btHashedOverlappingPairCache {
+  void reserve(int pairs);
+};
+struct ReservingSolver : btSequentialImpulseConstraintSolver {
+  void reserve(int bodies, int contacts);
+};
+struct ReservingDispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  void reserve(int manifolds);
+};
+
 // Declared last so the world goes first: its destructor still reads the broadphase.
 struct Bullet {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
+  ReservingDispatcher dispatcher{&config};
+  ReservingPairCache pairs;
+  KeepingBroadphase broadphase{&pairs};
+  ReservingSolver solver;
   PairFilter filter;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  int reservedBodies = 0, reservedObjects = 0;  // what reserveStep gave room for
 
   Bullet() {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&filter);
@@ -82,7 +159,8 @@ struct ColliderSlot {
   vec3 scale{1, 1, 1};
   std::unique_ptr<BuiltShape> built;           // null: degenerate, takes no part
   std::string problem;                         // last reported shape problem
-  std::unique_ptr<btCollisionObject> object;  // static or trigger; null when part of a body
+  InPlace<btCollisionObject> object;          // static or trigger; empty when part of a body
+  btBroadphaseProxy* proxy = nullptr;          // kept while `object` is out of the world
   BodySlot* body = nullptr;                    // the body it is part of, or a trigger moves with
   vec3 pos{0, 0, 0};                           // object pose last given to `object`
   quat rot{1, 0, 0, 0};
@@ -103,7 +181,8 @@ struct BodySlot {
   Rigidbody* rb = nullptr;  // null once removed
   uint64_t serial = 0;
   int layer = 0;
-  std::unique_ptr<btRigidBody> body;
+  InPlace<btRigidBody> body;
+  btBroadphaseProxy* proxy = nullptr;  // kept while `body` is out of the world (far, parked)
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;
   // A body of one shape on its own object is that shape, placed at the shape's centre: this
@@ -234,6 +313,19 @@ class World {
   // Fills terrains_ and placed_ again if anything was put in or taken out since.
   void findTerrains();
   void teardownBody(BodySlot& b);
+  // In and out of the Bullet world, keeping the broadphase proxy for the next time in.
+  void enter(BodySlot& b, int group, int mask);
+  void leave(BodySlot& b);
+  void enter(ColliderSlot& s, int group, int mask);
+  void leave(ColliderSlot& s);
+  // Kept proxies of slots that go (or of every slot, with the world).
+  void releaseProxies(bool all);
+  // A proxy made ahead for a record's first add (a body, or a collider with no body over it).
+  template <class Slot>
+  void keepProxy(Slot& s, vec3 at);
+  static bool hasBodyAbove(const Collider& c);
+  // Room in Bullet's step arrays for every body that may be in the world at once.
+  void reserveStep();
   void rebuildBody(BodySlot& b);
   void syncBodyIn(BodySlot& b, float dt);
   // Honours a move of the body's object by code (a teleport of the body), putting a dynamic

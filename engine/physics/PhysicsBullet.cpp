@@ -52,8 +52,24 @@ btBroadphaseProxy* KeepingBroadphase::createProxy(const btVector3& lo, const btV
   // A new id, as a new proxy would get: pairs take their order from the ids.
   p->m_uniqueId = ++m_gid;
   stageAppend(p, m_stageRoots[p->stage]);
-  // Moves its leaf to the new bounds within its tree and finds its pairs, as a new one does.
+  // Its leaf goes to the new bounds within its tree; setAabb looks for pairs only when the
+  // leaf had to move, so the search a new proxy makes is done here (a body put back where it
+  // was, against one asleep there, must meet it).
   setAabb(p, lo, hi, dispatcher);
+  struct Meet : btDbvt::ICollide {
+    KeepingBroadphase& bp;
+    btDbvtProxy* self;
+    Meet(KeepingBroadphase& b, btDbvtProxy* s) : bp(b), self(s) {}
+    void Process(const btDbvtNode* n) override {
+      auto* other = static_cast<btDbvtProxy*>(n->data);
+      if (other == self) return;
+      bp.m_paircache->addOverlappingPair(self, other);
+      ++bp.m_newpairs;
+    }
+  } meet(*this, p);
+  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+  m_sets[0].collideTV(m_sets[0].m_root, box, meet);
+  m_sets[1].collideTV(m_sets[1].m_root, box, meet);
   return p;
 }
 
@@ -134,5 +150,92 @@ void ReservingSolver::reserve(int bodies, int contacts) {
 }
 
 void ReservingDispatcher::reserve(int manifolds) { m_manifoldsPtr.reserve(manifolds); }
+
+namespace {
+
+// The island a manifold belongs to: its non-static side's.
+int islandOf(const btPersistentManifold* m) {
+  const int tag = m->getBody0()->getIslandTag();
+  return tag >= 0 ? tag : m->getBody1()->getIslandTag();
+}
+
+struct ByIsland {
+  bool operator()(const btPersistentManifold* a, const btPersistentManifold* b) const { return islandOf(a) < islandOf(b); }
+};
+
+}  // namespace
+
+void SteppingWorld::reserve(int objects, int manifolds) {
+  manifolds_.reserve(manifolds);
+  island_.reserve(objects);
+  batchBodies_.reserve(objects);
+  batchManifolds_.reserve(manifolds);
+}
+
+void SteppingWorld::solveConstraints(btContactSolverInfo& info) {
+  if (getNumConstraints() > 0) {
+    btDiscreteDynamicsWorld::solveConstraints(info);
+    return;
+  }
+  btDispatcher* dispatcher = getDispatcher();
+  btSimulationIslandManager& islands = *m_islandManager;
+  // Unsplit, Bullet's pass only settles which islands sleep (and wakes what kinematic bodies
+  // touch); the manifolds to solve are gathered here.
+  islands.setSplitIslands(false);
+  islands.buildIslands(dispatcher, this);
+  islands.setSplitIslands(true);
+  manifolds_.resize(0);
+  for (int i = 0; i < dispatcher->getNumManifolds(); ++i) {
+    btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    const bool awake = (a && a->getActivationState() != ISLAND_SLEEPING) || (b && b->getActivationState() != ISLAND_SLEEPING);
+    if (awake && dispatcher->needsResponse(a, b)) manifolds_.push_back(m);
+  }
+  manifolds_.quickSort(ByIsland());
+
+  info_ = &info;
+  btCollisionObjectArray& objects = getCollisionObjectArray();
+  const btUnionFind& find = islands.getUnionFind();
+  const int elements = find.getNumElements();
+  int firstManifold = 0;
+  for (int start = 0, end = 0; start < elements; start = end) {
+    const int id = find.getElement(start).m_id;
+    bool sleeping = true;
+    island_.resize(0);
+    for (end = start; end < elements && find.getElement(end).m_id == id; ++end) {
+      btCollisionObject* o = objects[find.getElement(end).m_sz];
+      island_.push_back(o);
+      if (o->isActive()) sleeping = false;
+    }
+    int lastManifold = firstManifold;
+    while (lastManifold < manifolds_.size() && islandOf(manifolds_[lastManifold]) == id) ++lastManifold;
+    const int count = lastManifold - firstManifold;
+    if (!sleeping) solveIsland(&island_[0], island_.size(), count ? &manifolds_[firstManifold] : nullptr, count);
+    firstManifold = lastManifold;
+  }
+  solveBatch();
+  info_ = nullptr;
+}
+
+// Islands are gathered until they hold enough contacts to be worth one solve, as Bullet does.
+void SteppingWorld::solveIsland(btCollisionObject** bodies, int bodyCount, btPersistentManifold** manifolds, int manifoldCount) {
+  if (info_->m_minimumSolverBatchSize <= 1) {
+    m_constraintSolver->solveGroup(bodies, bodyCount, manifolds, manifoldCount, nullptr, 0, *info_, m_debugDrawer, getDispatcher());
+    return;
+  }
+  for (int i = 0; i < bodyCount; ++i) batchBodies_.push_back(bodies[i]);
+  for (int i = 0; i < manifoldCount; ++i) batchManifolds_.push_back(manifolds[i]);
+  if (batchManifolds_.size() > info_->m_minimumSolverBatchSize) solveBatch();
+}
+
+void SteppingWorld::solveBatch() {
+  btCollisionObject** bodies = batchBodies_.size() ? &batchBodies_[0] : nullptr;
+  btPersistentManifold** manifolds = batchManifolds_.size() ? &batchManifolds_[0] : nullptr;
+  m_constraintSolver->solveGroup(bodies, batchBodies_.size(), manifolds, batchManifolds_.size(), nullptr, 0, *info_, m_debugDrawer,
+                                 getDispatcher());
+  batchBodies_.resize(0);
+  batchManifolds_.resize(0);
+}
 
 }  // namespace eng::detail

@@ -618,12 +618,13 @@ void World::reserveStep() {
   const int stepping = std::min(bt_->reservedBodies, kNearBodies);
   // A body resting on the ground and touching one other: two manifolds of up to four points.
   const int manifolds = 2 * stepping + 16;
-  btDiscreteDynamicsWorld& w = bt_->world;
+  SteppingWorld& w = bt_->world;
   w.getCollisionObjectArray().reserve(all);
   w.getNonStaticRigidBodies().reserve(bt_->reservedBodies);
   w.getSimulationIslandManager()->getUnionFind().allocate(all);
   bt_->solver.reserve(stepping, 4 * manifolds);
   bt_->dispatcher.reserve(manifolds);
+  w.reserve(all, manifolds);
   bt_->pairs.reserve(std::min(2 * all, 4 * kNearBodies));
 }
 

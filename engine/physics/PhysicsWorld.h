@@ -128,6 +128,25 @@ struct ReservingDispatcher : btCollisionDispatcher {
   void reserve(int manifolds);
 };
 
+// Bullet's world with its island pass done here, in lists of ours with room reserved: Bullet's
+// own island lists are private and grow at each new peak of contacts or island size. Same
+// islands, same order, same batches to the solver (worlds with joints, which we never add,
+// take Bullet's own pass).
+struct SteppingWorld : btDiscreteDynamicsWorld {
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void solveConstraints(btContactSolverInfo& info) override;
+  void reserve(int objects, int manifolds);
+
+ private:
+  void solveIsland(btCollisionObject** bodies, int bodyCount, btPersistentManifold** manifolds, int manifoldCount);
+  void solveBatch();
+  btAlignedObjectArray<btPersistentManifold*> manifolds_;  // this step's, by island
+  btAlignedObjectArray<btCollisionObject*> island_;        // one island's bodies
+  btAlignedObjectArray<btCollisionObject*> batchBodies_;   // islands gathered for one solve
+  btAlignedObjectArray<btPersistentManifold*> batchManifolds_;
+  btContactSolverInfo* info_ = nullptr;
+};
+
 // Declared last so the world goes first: its destructor still reads the broadphase.
 struct Bullet {
   btDefaultCollisionConfiguration config;
@@ -136,7 +155,7 @@ struct Bullet {
   KeepingBroadphase broadphase{&pairs};
   ReservingSolver solver;
   PairFilter filter;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  SteppingWorld world{&dispatcher, &broadphase, &solver, &config};
   int reservedBodies = 0, reservedObjects = 0;  // what reserveStep gave room for
 
   Bullet() {

@@ -1,7 +1,10 @@
 // The shipped play scene allocates nothing from the heap while the crocodile walks, once it is
 // warmed up: pools are filled to what the spawners can have out, models and animators are
 // built and physics records made as objects are loaded or copied, and lists have their room.
-// This program counts every operator new; BM_PlaySceneWalking (bench/) gives the figures.
+// This program counts every operator new, and Bullet's own allocator (physics records kept
+// for the next time in, its step arrays given room at load); BM_PlaySceneWalking (bench/)
+// gives the figures.
+#include <LinearMath/btAlignedAllocator.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +28,12 @@
 namespace {
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
+std::atomic<long> g_bulletAllocations{0};
+void* bulletAlloc(std::size_t n) {
+  if (g_counting.load(std::memory_order_relaxed)) g_bulletAllocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(n);
+}
+void bulletFree(void* p) { std::free(p); }
 }  // namespace
 
 namespace {
@@ -56,6 +65,7 @@ namespace {
 TEST(PlaySceneAllocations, WalkingAndTurningAllocatesNothingAfterTheWarmUp) {
   constexpr int kWarmup = 600, kFrames = 3000;  // 10 s, then 50 s at 60 Hz
   test::LogCapture logs;
+  btAlignedAllocSetCustom(bulletAlloc, bulletFree);
   StaticData::ResetRunState();
   eng::SimulationOptions o;
   o.content = TIDEMAW_CONTENT_DIR;
@@ -78,6 +88,7 @@ TEST(PlaySceneAllocations, WalkingAndTurningAllocatesNothingAfterTheWarmUp) {
   float walked = 0;
   eng::vec3 last = start;
   g_allocations = 0;
+  g_bulletAllocations = 0;
   g_counting = true;
   for (int i = 0; i < kFrames; ++i) {
     sim.step(1);
@@ -87,6 +98,7 @@ TEST(PlaySceneAllocations, WalkingAndTurningAllocatesNothingAfterTheWarmUp) {
   }
   g_counting = false;
   EXPECT_EQ(g_allocations.load(), 0) << "heap allocations in " << kFrames << " walking frames";
+  EXPECT_EQ(g_bulletAllocations.load(), 0) << "Bullet's allocations in " << kFrames << " walking frames";
   // A run that stopped (dead, paused, stuck) or met no animals would allocate nothing too.
   EXPECT_EQ(eng::Time::timeScale(), 1.0f);
   EXPECT_GT(walked, 0.8f * 6 * kFrames / 60) << "walked most of the way at 6 m/s";

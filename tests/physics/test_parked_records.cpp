@@ -84,3 +84,49 @@ TEST(ParkedRecords, ComponentsDestroyedOnOffOrNeverSwitchedOnLeaveNothing) {
   EXPECT_TRUE(last->inWorld());
   EXPECT_NEAR(topUnder(3), 2.5f, 1e-3);
 }
+
+// An object out of the world keeps its place in Bullet's broadphase for its next add; that
+// place must meet nothing: no body lands on it, no query or walk's ground sweep sees it.
+TEST(ParkedRecords, APlaceKeptForAnObjectOutOfTheWorldMeetsNothing) {
+  test::PhysicsLab lab;
+  lab.add<eng::BoxCollider>(lab.make("Ground", {0, -0.5f, 0}, "Ground"))->size = {40, 1, 40};
+  enum Kind { Kinematic, Dynamic, Static, Trigger };
+  for (Kind k : {Kinematic, Dynamic, Static, Trigger}) {
+    SCOPED_TRACE(int(k));
+    eng::GameObject* crate = lab.make("Crate", {0, 0.5f, 0}, "Body");
+    if (k == Kinematic || k == Dynamic) lab.add<eng::Rigidbody>(crate)->isKinematic = k == Kinematic;
+    auto* box = lab.add<eng::BoxCollider>(crate);
+    box->size = {2, 1, 2};
+    box->isTrigger = k == Trigger;
+    lab.steps(2);
+    crate->setActive(false);
+    // A ball dropped on the spot, and a walker pushed across it by its transform (a walk
+    // sweeps for ground on colliders and bodies), find only the ground.
+    eng::GameObject* ball = lab.make("Ball", {0.5f, 3, 0.5f}, "Body");
+    lab.add<eng::Rigidbody>(ball);
+    lab.add<eng::SphereCollider>(ball);
+    eng::GameObject* walker = lab.make("Walker", {-3, 0.3f, -0.6f}, "Body");
+    lab.add<eng::Rigidbody>(walker)->setFreezeRotation(true);
+    lab.add<eng::SphereCollider>(walker)->radius = 0.3f;
+    for (int i = 0; i < 90; ++i) {
+      if (i < 60) walker->transform().translate({0.1f, 0, 0});
+      lab.steps(1);
+    }
+    EXPECT_NEAR(ball->transform().position().y, 0.5f, 0.02f);
+    EXPECT_NEAR(walker->transform().position().y, 0.3f, 0.02f);
+    auto hit = eng::Physics::raycast({0.5f, 50, 0.5f}, {0, -1, 0}, 100, {}, eng::QueryTriggers::Collide);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->gameObject(), ball);
+    EXPECT_EQ(eng::Physics::overlapSphere({-0.5f, 0.5f, 0.5f}, 0.3f, {}, eng::QueryTriggers::Collide).size(), 0u);
+    // Back on, it is met again.
+    crate->setActive(true);
+    lab.steps(1);
+    EXPECT_EQ(eng::Physics::overlapSphere({-0.5f, 0.5f, 0.5f}, 0.3f, {}, eng::QueryTriggers::Collide).size(), 1u);
+    if (k != Trigger) {
+      lab.steps(30);
+      EXPECT_GT(glm::distance(ball->transform().position(), eng::vec3(0.5f, 0.5f, 0.5f)), 0.3f) << "pushed out of the crate";
+    }
+    for (eng::GameObject* g : {crate, ball, walker}) lab.sim().scene().destroy(g);
+    lab.steps(1);
+  }
+}

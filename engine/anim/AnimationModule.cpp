@@ -35,23 +35,30 @@ std::shared_ptr<const AnimatorController> AnimationModule::controller(std::strin
 void AnimationModule::add(Animator* a) {
   if (a->slot_ >= 0) return;
   a->slot_ = int(list_.size());
-  list_.push_back(a);
+  list_.push_back({a, 0.f, 0.f, uint8_t(a->updateEvery()), uint8_t(a->updatePhase())});
 }
 
 void AnimationModule::remove(Animator* a) {
   if (a->slot_ < 0) return;
-  list_[std::size_t(a->slot_)] = nullptr;
+  list_[std::size_t(a->slot_)].animator = nullptr;
   a->slot_ = -1;
   ++holes_;
+}
+
+void AnimationModule::setRate(Animator* a) {
+  if (a->slot_ < 0) return;
+  Entry& e = list_[std::size_t(a->slot_)];
+  e.every = uint8_t(a->updateEvery());
+  e.phase = uint8_t(a->updatePhase());
 }
 
 void AnimationModule::compact() {
   if (holes_ == 0 || iterating_) return;
   std::size_t n = 0;
-  for (Animator* a : list_) {
-    if (!a) continue;
-    a->slot_ = int(n);
-    list_[n++] = a;
+  for (const Entry& e : list_) {
+    if (!e.animator) continue;
+    e.animator->slot_ = int(n);
+    list_[n++] = e;
   }
   list_.resize(n);
   holes_ = 0;
@@ -60,11 +67,30 @@ void AnimationModule::compact() {
 void AnimationModule::animate() {
   compact();
   const float scaled = Time::deltaTime(), unscaled = Time::unscaledDeltaTime();
+  const uint64_t tick = uint64_t(Time::frameCount());  // as the scene's update goes
   iterating_ = true;
   // Animators that become live during the pass wait for the next frame.
   const std::size_t n = list_.size();
   for (std::size_t i = 0; i < n; ++i) {
-    if (Animator* a = list_[i]) a->update(a->updateMode == AnimatorUpdateMode::unscaled ? unscaled : scaled);
+    Entry& e = list_[i];
+    Animator* a = e.animator;
+    if (!a) continue;
+    if (e.every <= 1 && e.owed == 0 && e.owedUnscaled == 0) {
+      a->update(a->updateMode == AnimatorUpdateMode::unscaled ? unscaled : scaled);
+      continue;
+    }
+    e.owed += scaled;
+    e.owedUnscaled += unscaled;
+    if (e.every > 1 && (tick + e.phase) % e.every != 0) continue;
+    const float owed = e.owed;
+    const float dt = a->updateMode == AnimatorUpdateMode::unscaled ? e.owedUnscaled : owed;
+    e.owed = e.owedUnscaled = 0;
+    // What its state behaviours read as the frame's time is the time it makes up for.
+    TimeState& ts = Time::state();
+    const float outer = ts.owedDelta;
+    ts.owedDelta = owed;
+    a->update(dt);
+    Time::state().owedDelta = outer;
   }
   iterating_ = false;
   compact();

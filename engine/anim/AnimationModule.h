@@ -27,16 +27,24 @@ class AnimationModule : public Module {
   std::shared_ptr<const AnimatorController> controller(std::string_view name, std::string& error);
   std::size_t liveAnimators() const { return list_.size() - holes_; }
 
-  // Animator side: from onEnable / onDisable.
+  // Animator side: from onEnable / onDisable, and after its update rate changed.
   void add(Animator* a);
   void remove(Animator* a);
+  void setRate(Animator* a);
 
  private:
+  // An animator on a reduced update rate keeps here the time it skipped, so a frame it skips
+  // touches only the list.
+  struct Entry {
+    Animator* animator;  // null where one left
+    float owed, owedUnscaled;
+    uint8_t every, phase;
+  };
   void compact();
 
   Engine& engine_;
   std::map<std::string, std::shared_ptr<const AnimatorController>, std::less<>> cache_;
-  std::vector<Animator*> list_;  // null where one left; compacted between passes
+  std::vector<Entry> list_;  // compacted between passes
   std::size_t holes_ = 0;
   bool iterating_ = false;
 };

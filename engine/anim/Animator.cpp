@@ -57,6 +57,10 @@ void Animator::onEnable() {
   if (AnimationModule* m = moduleOf()) m->add(this);
 }
 
+void Animator::updateRateChanged() {
+  if (AnimationModule* m = moduleOf()) m->setRate(this);
+}
+
 void Animator::onDisable() {
   if (AnimationModule* m = moduleOf()) m->remove(this);
   releaseFeet();

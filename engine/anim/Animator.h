@@ -87,6 +87,7 @@ class Animator : public Component {
   void prepare() override;
   void onEnable() override;
   void onDisable() override;
+  void updateRateChanged() override;  // the module steps it at its update rate
 
   // For methods by name (click lists, events).
   void Play(const std::string& state) { play(state); }

@@ -29,6 +29,23 @@ void Component::setEnabled(bool on) {
   }
 }
 
+void Component::setUpdateRate(int every, uint32_t phase) {
+  const auto e = static_cast<uint8_t>(every < 1 ? 1 : every > 255 ? 255 : every);
+  const auto p = static_cast<uint8_t>(phase % e);
+  if (e == wantEvery_ && p == wantPhase_) return;
+  wantEvery_ = e;
+  wantPhase_ = p;
+  // A kind nothing steps has no rate to keep in step: it takes the new one at once.
+  constexpr uint32_t stepped = CbUpdate | CbFixedUpdate | CbLateUpdate | CbRateChanged;
+  Scene* s = kind_ && (kind_->callbacks & stepped) ? sceneOf(this) : nullptr;
+  if (s) {
+    s->queueRate(this);
+  } else {
+    updateEvery_ = e;
+    updatePhase_ = p;
+  }
+}
+
 RoutineId Component::startRoutine(std::string_view name, const Arg& arg) {
   const RoutineInfo* r = kind_ ? kind_->routine(name) : nullptr;
   if (!r) {

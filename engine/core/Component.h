@@ -59,6 +59,16 @@ class Component : public Object {
   // Calls a registered method now; false (and a log line) when it has none by that name.
   bool callMethod(std::string_view name, const Arg& arg = {});
 
+  // Frame callbacks (update, fixedUpdate, lateUpdate; an animator's step) every `every`-th
+  // frame or physics step instead of each (1 to 255), on those where (count + phase) is a
+  // multiple of `every`; a call's Time::deltaTime() is all the time since the last one. For
+  // work nobody sees that may run coarser (FarUpdate). Takes effect from the next frame, so
+  // one frame's callbacks always run at one rate.
+  void setUpdateRate(int every, uint32_t phase = 0);
+  int updateEvery() const { return updateEvery_; }
+  int updatePhase() const { return updatePhase_; }
+  uint64_t serial() const { return serial_; }  // creation order in its scene: the order of callbacks
+
   // Engine callbacks, public so kinds can be driven by tools; game code does not call them.
   // prepare: the one-off work an instance needs before it is ever used (building parts,
   // sizing lists), done as it is loaded or copied so that switching a pooled object on in
@@ -77,6 +87,8 @@ class Component : public Object {
   virtual void onTriggerEnter(Collider* other) {}
   virtual void onTriggerExit(Collider* other) {}
   virtual void onCollisionEnter(const Collision& collision) {}
+  // The rate set by setUpdateRate now holds (at a frame's start): for a kind a module steps.
+  virtual void updateRateChanged() {}
 
  private:
   friend class GameObject;
@@ -92,6 +104,9 @@ class Component : public Object {
   // the flag each entry carries beside the pointer is set without a search.
   static constexpr uint32_t kNotListed = ~0u;
   uint32_t dispatchSlot_[3] = {kNotListed, kNotListed, kNotListed};
+  uint8_t updateEvery_ = 1, updatePhase_ = 0;  // in effect
+  uint8_t wantEvery_ = 1, wantPhase_ = 0;      // asked for, from the next frame
+  bool rateQueued_ = false;
   bool enabled_ = true;
   bool prepared_ = false;
   bool awoken_ = false;
@@ -114,6 +129,7 @@ uint32_t callbackMask() {
   if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) m |= CbUpdate;
   if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) m |= CbFixedUpdate;
   if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) m |= CbLateUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::updateRateChanged), void (Component::*)()>) m |= CbRateChanged;
   return m;
 }
 

@@ -120,6 +120,7 @@ void Engine::frame(float dt) {
   if (script_) script_->apply(input_, index, startTime);
   for (auto& m : modules_) m->beginFrame();
 
+  scene_.applyRates();
   scene_.runStarts();
   for (int i = 0; i < steps; ++i) {
     Time::state().inFixed = true;

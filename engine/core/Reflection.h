@@ -135,6 +135,7 @@ enum Callback : uint32_t {
   CbUpdate = 1u << 0,
   CbFixedUpdate = 1u << 1,
   CbLateUpdate = 1u << 2,
+  CbRateChanged = 1u << 3,  // a module steps it at its update rate
 };
 
 struct ComponentKind {

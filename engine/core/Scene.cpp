@@ -5,6 +5,7 @@
 
 #include "engine/core/Clone.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace eng {
 
@@ -130,19 +131,52 @@ void Scene::registerComponent(Component* c) {
   c->serial_ = nextSerial_++;
   const uint32_t mask = c->kind_ ? c->kind_->callbacks : 0;
   const bool runs = c->live_ && c->started_;
+  // Room for every stepped component to change its rate in one frame (a crowd crossing the
+  // edge of the view as the camera turns), given as objects are made, not in play.
+  if (mask & (CbUpdate | CbFixedUpdate | CbLateUpdate | CbRateChanged)) {
+    if (++stepped_ > rateQueue_.capacity()) rateQueue_.reserve(2 * stepped_);
+  }
   static constexpr uint32_t bits[3] = {CbUpdate, CbFixedUpdate, CbLateUpdate};
   for (int i = 0; i < 3; ++i) {
     if (!(mask & bits[i])) continue;
     c->dispatchSlot_[i] = static_cast<uint32_t>(lists_[i].size());
-    lists_[i].push_back({c, runs});
+    lists_[i].push_back({c, 0.f, runs, c->updateEvery_, c->updatePhase_});
   }
 }
 
 void Scene::setRuns(Component* c) {
   const bool runs = c->live_ && c->started_;
   for (int i = 0; i < 3; ++i) {
-    if (c->dispatchSlot_[i] != Component::kNotListed) lists_[i][c->dispatchSlot_[i]].runs = runs;
+    if (c->dispatchSlot_[i] == Component::kNotListed) continue;
+    DispatchEntry& e = lists_[i][c->dispatchSlot_[i]];
+    e.runs = runs;
+    if (!runs) e.owed = 0;  // switched on again, it starts afresh
   }
+}
+
+void Scene::queueRate(Component* c) {
+  if (c->rateQueued_) return;
+  c->rateQueued_ = true;
+  rateQueue_.emplace_back(c);
+}
+
+void Scene::applyRates() {
+  for (std::size_t n = 0; n < rateQueue_.size(); ++n) {
+    Component* c = rateQueue_[n].get();
+    if (!c) continue;
+    c->rateQueued_ = false;
+    if (c->updateEvery_ == c->wantEvery_ && c->updatePhase_ == c->wantPhase_) continue;
+    c->updateEvery_ = c->wantEvery_;
+    c->updatePhase_ = c->wantPhase_;
+    for (int i = 0; i < 3; ++i) {
+      if (c->dispatchSlot_[i] == Component::kNotListed) continue;
+      DispatchEntry& e = lists_[i][c->dispatchSlot_[i]];
+      e.every = c->updateEvery_;
+      e.phase = c->updatePhase_;
+    }
+    guarded(c, &Component::updateRateChanged, "updateRateChanged");
+  }
+  rateQueue_.clear();
 }
 
 void Scene::enable(Component* c) {
@@ -275,21 +309,41 @@ void Scene::dispatch(Callback which) {
   const int index = which == CbUpdate ? 0 : which == CbFixedUpdate ? 1 : 2;
   std::vector<DispatchEntry>& list = lists_[index];
   const auto fn = fns[index];
+  // Update and late update go by the frame, so one object's both fall in the same frames.
+  const uint64_t tick = index == 1 ? ++fixedTicks_ : static_cast<uint64_t>(Time::frameCount());
+  const float dt = Time::deltaTime();
+  auto due = [tick](const DispatchEntry& e) { return e.every <= 1 || (tick + e.phase) % e.every == 0; };
   // Components added during the loop have not started, so the growing size is harmless; a
   // component switched off by an earlier callback has its entry cleared at once.
   constexpr std::size_t kAhead = 4;  // components are scattered: ask for the next ones early
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i + kAhead < list.size() && list[i + kAhead].runs) __builtin_prefetch(list[i + kAhead].component);
-    if (list[i].runs) {
-      Component* c = list[i].component;
-      try {
-        (c->*fn)();
-      } catch (const std::exception& e) {
-        logFailure(c, names[index], e.what());
-      } catch (...) {
-        logFailure(c, names[index], "unknown exception");
-      }
+    if (i + kAhead < list.size()) {
+      const DispatchEntry& a = list[i + kAhead];
+      if (a.runs && due(a)) __builtin_prefetch(a.component);
     }
+    DispatchEntry& e = list[i];
+    if (!e.runs) continue;
+    float owed = -1;
+    if (e.every > 1 || e.owed > 0) {  // on a reduced rate, or its last call since it left one
+      if (!due(e)) {
+        e.owed += dt;
+        continue;
+      }
+      owed = e.owed + dt;
+      e.owed = 0;
+    }
+    Component* c = e.component;
+    TimeState& ts = Time::state();
+    const float outer = ts.owedDelta;
+    if (owed >= 0) ts.owedDelta = owed;
+    try {
+      (c->*fn)();
+    } catch (const std::exception& ex) {
+      logFailure(c, names[index], ex.what());
+    } catch (...) {
+      logFailure(c, names[index], "unknown exception");
+    }
+    ts.owedDelta = outer;
   }
 }
 
@@ -334,6 +388,9 @@ void Scene::destroyNow(std::vector<GameObject*>& objects, std::vector<Component*
   routines_.stopIf(isDying);
   delayed_.cancelIf(isDying);
   for (Component* c : dying) disable(c);
+  for (Component* c : dying) {
+    if (c->kind_ && (c->kind_->callbacks & (CbUpdate | CbFixedUpdate | CbLateUpdate | CbRateChanged)) && stepped_ > 0) --stepped_;
+  }
   for (Component* c : dying) {
     if (c->awoken_) guarded(c, &Component::onDestroy, "onDestroy");
   }

@@ -54,6 +54,8 @@ class Scene {
   void replace(std::string name, std::vector<std::unique_ptr<GameObject>> roots);
   void runStarts();
   void dispatch(Callback which);
+  // At a frame's start: the update rates asked for during the last one take effect.
+  void applyRates();
   void tickRoutines();
   void flushDestroyed();
   void clear();
@@ -81,11 +83,19 @@ class Scene {
   // A frame callback's list entry carries whether the component runs (live and started)
   // beside the pointer: the loop reads the list front to back and touches only the
   // components it calls, not every listed one (pooled, switched-off and disabled ones).
+  // A component on a reduced rate (Component::setUpdateRate) keeps the time it skipped here,
+  // so a skipped call touches only the list.
   struct DispatchEntry {
     Component* component;
+    float owed;  // game time since its last call, while on a reduced rate
     bool runs;
+    uint8_t every, phase;
   };
   void setRuns(Component* c);  // after live_ or started_ changed
+  void queueRate(Component* c);
+  std::vector<Ref<Component>> rateQueue_;
+  std::size_t stepped_ = 0;  // components ever registered that a rate applies to
+  uint64_t fixedTicks_ = 0;  // physics steps dispatched: the count a fixed rate goes by
   std::vector<DispatchEntry> lists_[3];  // update, fixed, late: creation order
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Object>> destroyQueue_;

@@ -11,13 +11,17 @@ struct TimeState {
   int64_t frame = 0;
   int maxFixedSteps = 8;  // steps per frame beyond this are dropped, not owed
   bool inFixed = false;
+  // The time a call on a reduced update rate makes up for (Component::setUpdateRate);
+  // negative outside such a call.
+  float owedDelta = -1;
 };
 
 struct Time {
   using State = TimeState;
 
-  // Scaled frame time; inside a physics step, the fixed step length.
-  static float deltaTime() { return s_.inFixed ? s_.fixedDelta : s_.delta; }
+  // Scaled frame time; inside a physics step, the fixed step length. A component on a reduced
+  // update rate gets the time since its last call (frames or steps it skipped, and this one).
+  static float deltaTime() { return s_.owedDelta >= 0 ? s_.owedDelta : s_.inFixed ? s_.fixedDelta : s_.delta; }
   static float unscaledDeltaTime() { return s_.unscaledDelta; }
   static float fixedDeltaTime() { return s_.fixedDelta; }
   static float timeScale() { return s_.scale; }

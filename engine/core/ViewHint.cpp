@@ -33,8 +33,17 @@ void ViewHint::set(vec3 e, vec3 f, float fovDegrees) {
   valid = true;
 }
 
-bool ViewHint::mayShow(vec3 centre, float radius) const {
+bool ViewHint::mayShow(vec3 centre, float radius) const { return mayShow(centre, radius, 0.f); }
+
+bool ViewHint::mayShow(vec3 centre, float radius, float turnRadians) const {
   if (!valid) return true;
+  float cosH = cosHalf, sinH = sinHalf;
+  if (turnRadians > 0) {
+    const float c = std::cos(turnRadians), s = std::sin(turnRadians);
+    cosH = cosHalf * c - sinHalf * s;
+    sinH = sinHalf * c + cosHalf * s;
+    if (!(sinH > 0)) return true;  // the cone turned past the half space behind: all of it
+  }
   const vec3 d = centre - eye;
   const float dist = glm::length(d);
   if (dist < kShadowRange) radius += kShadowReach;
@@ -42,7 +51,8 @@ bool ViewHint::mayShow(vec3 centre, float radius) const {
   // A sphere meets the cone when its centre is within the half angle plus the angle the
   // sphere spans: cos(angle) >= cos(half + asin(r / dist)).
   const float s = radius / dist, c = std::sqrt(1 - s * s);
-  return glm::dot(d, forward) >= dist * (cosHalf * c - sinHalf * s);
+  if (turnRadians > 0 && !(sinH * c + cosH * s > 0)) return true;  // the widened cone takes in all round
+  return glm::dot(d, forward) >= dist * (cosH * c - sinH * s);
 }
 
 }  // namespace eng

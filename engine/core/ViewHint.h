@@ -22,6 +22,9 @@ struct ViewHint {
   void clear() { valid = false; }
   // Whether a sphere might show on screen, or shade what does.
   bool mayShow(vec3 centre, float radius) const;
+  // The same should the camera turn up to `turnRadians` more first (work that looks again
+  // only now and then).
+  bool mayShow(vec3 centre, float radius, float turnRadians) const;
 };
 
 // The engine's one hint (a frame's view is the same for every part of the engine).

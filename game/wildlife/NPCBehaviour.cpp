@@ -79,6 +79,7 @@ TIDEMAW_COMPONENT(NPCBehaviour) {
 namespace {
 
 constexpr float kCheckRangePeriod = 0.6f;
+constexpr int kMostSubSteps = 32;  // a long reduced step is walked in at most this many
 constexpr float kStandOff = 0.8f;  // of attack_range: where a charge stops
 constexpr float kStillSpeed = 0.05f;  // m/s: less over the ground is standing, for the legs
 const eng::vec3 kUp{0, 1, 0};
@@ -357,13 +358,18 @@ void NPCBehaviour::fixedUpdate() {
   if (eng::Animator* a = StepAnimator()) a->setFloat(rndId_, rnd);
   if (agressive && p && sqrMagnitudeToPlayer < distanceAgressive && Calm()) Provoke();
 
-  const float dt = eng::Time::fixedDeltaTime();
-  const eng::quat now = t.rotation();
-  MeasureGround(t, now, dt);
-  if (state == States::Agressive) {
-    BattleMovement(t, at, now, dt);
-  } else {
-    SimpleMovement(t, now, dt);
+  // The step, or on a reduced rate (FarUpdate) the steps it skipped: walked in steps of the
+  // physics step all the same, so that it turns and goes as far as it would have.
+  const float dt = eng::Time::deltaTime(), step = eng::Time::fixedDeltaTime();
+  const int steps = step > 0 && dt > 1.5f * step ? std::min(int(std::lround(dt / step)), kMostSubSteps) : 1;
+  MeasureGround(t, t.rotation(), dt);
+  for (int i = 0; i < steps; ++i) {
+    const eng::quat now = t.rotation();
+    if (state == States::Agressive) {
+      BattleMovement(t, i == 0 ? at : t.position(), now, dt / float(steps));
+    } else {
+      SimpleMovement(t, now, dt / float(steps));
+    }
   }
 }
 

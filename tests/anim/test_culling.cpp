@@ -99,3 +99,29 @@ TEST(AnimatorCulling, AnAnimatorOfPosesOnlyKeepsItsStatesAndEventsOutOfView) {
   EXPECT_FALSE(w.animator().isCulled());
   EXPECT_NEAR(body.localPosition().x, 0.7f, 1e-3f);
 }
+
+TEST(AnimatorCulling, AnAnimatorOnAReducedRateMakesUpTheTimeItSkipped) {
+  HintReset reset;
+  animtest::AnimWorld w(kController, "", 0.1f);
+  w.animator().setUpdateRate(4, 0);
+  animtest::calls().clear();
+  w.step(1);  // 0.1 s, at full rate still: a rate holds from the next frame
+  EXPECT_EQ(w.animator().updateEvery(), 4);
+  int stepped = 0;
+  for (int i = 0; i < 8; ++i) {  // to 0.9 s
+    const float before = w.animator().currentState(0).normalizedTime;
+    w.step(1);
+    const float now = w.animator().currentState(0).normalizedTime;
+    if (now == before) continue;
+    ++stepped;
+    EXPECT_NEAR(now, 0.2f + 0.1f * float(i), 1e-3f) << "stepped on to the time of its frame";
+  }
+  EXPECT_EQ(stepped, 2) << "on one frame in four";
+  w.step(7);  // 1.6 s
+  w.animator().setUpdateRate(1);
+  w.step(1);  // 1.7 s: what it skipped made up at once
+  EXPECT_EQ(animtest::calls(), (std::vector<std::string>{"AE_Ping", "AE_Ping"})) << "every event on its way";
+  EXPECT_NEAR(w.animator().currentState(0).normalizedTime, 1.7f, 1e-3f);
+  EXPECT_NEAR(w.find("Actor/Body").transform().localPosition().x, 0.7f, 1e-3f) << "posed where a full-rate one is";
+  EXPECT_NEAR(w.get<animtest::TAnimBar>("Actor/Body").fill, 0.7f, 1e-3f);
+}

@@ -45,16 +45,20 @@ void Radar::update() {
     if (image) image->color = calpha;
   }
 
+  // The dots go to the animals out first, then the quest animals: only as many as there are
+  // dots are looked at, however big the crowd.
   spawned_.clear();
-  if (BotController* spawner = BotController::Instance.get()) spawner->GetSpawnedObjects(spawned_);
+  if (BotController* spawner = BotController::Instance.get()) spawner->GetSpawnedObjects(spawned_, radarObjects.size());
   npces.clear();
   pullAnimals.clear();
   for (NPCBehaviour* npc : spawned_) {
-    if (!npc) continue;
     npces.emplace_back(npc);
     pullAnimals.emplace_back(&npc->transform());
   }
-  npces.insert(npces.end(), questNPCes.begin(), questNPCes.end());
+  for (const auto& q : questNPCes) {
+    if (npces.size() >= radarObjects.size()) break;
+    npces.push_back(q);
+  }
 
   const eng::vec3 from = player->position();
   const size_t shown = std::min(npces.size(), radarObjects.size());

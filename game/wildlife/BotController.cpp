@@ -324,6 +324,14 @@ void BotController::GetSpawnedObjects(std::vector<NPCBehaviour*>& out) const {
   for (const NPCNode* n : objects_spawned) out.push_back(n->npc.get());
 }
 
+void BotController::GetSpawnedObjects(std::vector<NPCBehaviour*>& out, std::size_t most) const {
+  out.clear();
+  for (const NPCNode* n : objects_spawned) {
+    if (out.size() >= most) break;
+    if (NPCBehaviour* npc = n->npc.get()) out.push_back(npc);
+  }
+}
+
 void BotController::Clear() {
   if (MonoPull* pool = pull.get()) {
     for (NPCNode* n : objects_spawned) {

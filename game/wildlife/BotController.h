@@ -54,6 +54,8 @@ class BotController : public eng::Component {
   std::vector<NPCBehaviour*> GetSpawnedObjects() const;
   // The same into `out`, reusing its storage: for a caller that asks every frame.
   void GetSpawnedObjects(std::vector<NPCBehaviour*>& out) const;
+  // Only the first `most` of them that still exist, in the same order (a radar of a few dots).
+  void GetSpawnedObjects(std::vector<NPCBehaviour*>& out, std::size_t most) const;
   eng::Routine cr_SpawnCD();
   void Spawn();
   eng::vec3 GetRndSpawnPosition(bool& error);

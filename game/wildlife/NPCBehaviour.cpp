@@ -81,6 +81,7 @@ namespace {
 constexpr float kCheckRangePeriod = 0.6f;
 constexpr int kMostSubSteps = 32;  // a long reduced step is walked in at most this many
 constexpr float kStandOff = 0.8f;  // of attack_range: where a charge stops
+constexpr float kHeadReach = 10;   // m: no animal's head is farther than this from its origin
 constexpr float kStillSpeed = 0.05f;  // m/s: less over the ground is standing, for the legs
 const eng::vec3 kUp{0, 1, 0};
 const eng::vec3 kPopupOffset{2, 2, -2};  // in the head's own axes
@@ -362,6 +363,10 @@ void NPCBehaviour::fixedUpdate() {
   // physics step all the same, so that it turns and goes as far as it would have.
   const float dt = eng::Time::deltaTime(), step = eng::Time::fixedDeltaTime();
   const int steps = step > 0 && dt > 1.5f * step ? std::min(int(std::lround(dt / step)), kMostSubSteps) : 1;
+  // Far off the crocodile no step of this one brings the head within the stand-off: the head's
+  // pose (a child's, worked out again after every move) need not be read.
+  const float reach = kStandOff * attack_range + std::max({speed, walk_speed, dash_speed}) * dt + kHeadReach;
+  clearOfPlayer_ = p && sqrMagnitudeToPlayer > reach * reach;
   MeasureGround(t, t.rotation(), dt);
   for (int i = 0; i < steps; ++i) {
     const eng::quat now = t.rotation();
@@ -378,8 +383,9 @@ void NPCBehaviour::fixedUpdate() {
 // another, since the range check that stops a charge runs only every 0.6 s. The stand-off is
 // inside `attack_range`, so the next check finds the player in reach and the animal bites.
 float NPCBehaviour::KeepOff(eng::quat facing, float forward) {
+  if (forward <= 0 || clearOfPlayer_) return forward;
   const PlayerController* p = player.get();
-  if (forward <= 0 || !p) return forward;
+  if (!p) return forward;
   const eng::vec3 h = HeadTransform().position(), c = p->position();
   const eng::vec3 dn = h + facing * eng::vec3(0, 0, forward) - c, dh = h - c;
   const float standOff = kStandOff * attack_range;

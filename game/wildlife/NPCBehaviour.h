@@ -136,6 +136,7 @@ class NPCBehaviour : public Food {
   uint32_t faults_ = 0;
   eng::vec3 lastStepAt_{0};  // where the last physics step began: what the legs measure
   bool measured_ = false;
+  bool clearOfPlayer_ = false;  // this step cannot take the head near the crocodile
   const eng::Animator* idsOf_ = nullptr;  // the animator rndId_ and groundId_ were found in
   int rndId_ = -1, groundId_ = -1;
 };

@@ -139,6 +139,11 @@ class LineFinder {
 };
 }  // namespace
 
+std::string jsonExcerpt(const nlohmann::json& j) {
+  std::string s = j.dump();
+  return s.size() <= 60 ? s : s.substr(0, 57) + "...";
+}
+
 int jsonLineOf(std::string_view text, std::string_view pointer) {
   if (pointer.empty()) return 1;
   const char* cursor = text.data();

@@ -25,6 +25,9 @@ bool readJsonFile(const std::filesystem::path& file, nlohmann::json& out, std::s
 // The 1-based line where the value at a JSON pointer ("/objects/2/name") starts, or 0.
 int jsonLineOf(std::string_view text, std::string_view pointer);
 
+// A value as a log line quotes it: its JSON text, cut short past 60 characters.
+std::string jsonExcerpt(const nlohmann::json& j);
+
 // Appends an escaped pointer segment ("/" + key with ~ and / escaped).
 void appendPointer(std::string& pointer, std::string_view key);
 void appendPointer(std::string& pointer, std::size_t index);

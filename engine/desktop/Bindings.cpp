@@ -26,12 +26,6 @@ constexpr std::array<std::pair<const char*, int>, 5> kMouseButtons{{
     {"x2", SDL_BUTTON_X2},
 }};
 
-// A bad value is quoted in the log line, but never at length.
-std::string shortDump(const json& j) {
-  std::string s = j.dump();
-  return s.size() <= 60 ? s : s.substr(0, 57) + "...";
-}
-
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -50,14 +44,14 @@ std::string canonicalMouse(const std::string& name) {
 std::optional<std::vector<std::string>> nameList(const json& j, std::string (*canon)(const std::string&),
                                                  std::string& why) {
   if (!j.is_array()) {
-    why = shortDump(j) + " is not a list of names";
+    why = jsonExcerpt(j) + " is not a list of names";
     return std::nullopt;
   }
   std::vector<std::string> out;
   for (const auto& v : j) {
     const std::string c = v.is_string() ? canon(v.get<std::string>()) : "";
     if (c.empty()) {
-      why = "unknown name " + shortDump(v);
+      why = "unknown name " + jsonExcerpt(v);
       return std::nullopt;
     }
     if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
@@ -67,7 +61,7 @@ std::optional<std::vector<std::string>> nameList(const json& j, std::string (*ca
 
 std::optional<ButtonBinding> buttonFrom(const json& j, std::string& why) {
   if (!j.is_object()) {
-    why = shortDump(j) + " is not an object";
+    why = jsonExcerpt(j) + " is not an object";
     return std::nullopt;
   }
   ButtonBinding b;
@@ -96,7 +90,7 @@ std::optional<ButtonBinding> buttonFrom(const json& j, std::string& why) {
 
 std::optional<AxisBinding> axisFrom(const json& j, std::string& why) {
   if (!j.is_object()) {
-    why = shortDump(j) + " is not an object";
+    why = jsonExcerpt(j) + " is not an object";
     return std::nullopt;
   }
   AxisBinding a;
@@ -112,12 +106,12 @@ std::optional<AxisBinding> axisFrom(const json& j, std::string& why) {
       const std::string c = value.is_string() ? value.get<std::string>() : "?";
       a.gamepadAxis = c.empty() ? "" : canonicalGamepadAxis(c);
       if (!c.empty() && a.gamepadAxis.empty()) {
-        why = "\"gamepad\": unknown axis " + shortDump(value);
+        why = "\"gamepad\": unknown axis " + jsonExcerpt(value);
         return std::nullopt;
       }
     } else if (key == "invert") {
       if (!value.is_boolean()) {
-        why = "\"invert\": " + shortDump(value) + " is not true or false";
+        why = "\"invert\": " + jsonExcerpt(value) + " is not true or false";
         return std::nullopt;
       }
       a.invert = value.get<bool>();
@@ -134,7 +128,7 @@ void mergeSection(std::map<std::string, T, std::less<>>& into, const json& secti
                   const std::string& where, Parse parse, bool& bad) {
   if (!section.is_object()) {
     bad = true;
-    log::warn(where + ": " + shortDump(section) + " is not an object; using the defaults");
+    log::warn(where + ": " + jsonExcerpt(section) + " is not an object; using the defaults");
     return;
   }
   for (const auto& [name, value] : section.items()) {
@@ -223,7 +217,7 @@ Bindings Bindings::merged(const Bindings& base, const json& j, const std::string
   if (anyBad) *anyBad = false;
   if (!j.is_object()) {
     if (anyBad) *anyBad = true;
-    log::warn(where + ": " + shortDump(j) + " is not an object; using the defaults");
+    log::warn(where + ": " + jsonExcerpt(j) + " is not an object; using the defaults");
     return out;
   }
   for (const auto& [key, value] : j.items()) {

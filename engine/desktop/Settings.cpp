@@ -26,11 +26,6 @@ constexpr int kVersion = 1;
 // A settings file is a few kilobytes; anything this big is not one.
 constexpr std::uintmax_t kMaxBytes = 1u << 20;
 
-std::string shortDump(const json& j) {
-  std::string s = j.dump();
-  return s.size() <= 60 ? s : s.substr(0, 57) + "...";
-}
-
 fs::path suffixed(const fs::path& p, const char* suffix) {
   fs::path r = p;
   r += suffix;
@@ -88,7 +83,7 @@ Settings Settings::fromJson(const json& j, const Settings& defaults, const std::
   Settings s = defaults;
   bool bad = false;
   auto reject = [&](const std::string& key, const json& v, const std::string& why) {
-    log::warn(where + ": \"" + key + "\" = " + shortDump(v) + " " + why + "; using the default");
+    log::warn(where + ": \"" + key + "\" = " + jsonExcerpt(v) + " " + why + "; using the default");
     bad = true;
   };
   if (!j.is_object()) {
@@ -165,7 +160,7 @@ Settings Settings::fromJson(const json& j, const Settings& defaults, const std::
         }
       }
     } else if (key == "version") {
-      if (v != kVersion) log::warn(where + ": version " + shortDump(v) + " is not " + std::to_string(kVersion) + "; reading it anyway");
+      if (v != kVersion) log::warn(where + ": version " + jsonExcerpt(v) + " is not " + std::to_string(kVersion) + "; reading it anyway");
     } else {
       bad = true;
       log::warn(where + ": unknown key \"" + key + "\"; dropped");

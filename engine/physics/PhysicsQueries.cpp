@@ -64,8 +64,6 @@ struct Overlap : btCollisionWorld::ContactResultCallback {
   }
 };
 
-bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // The ray's end, or false when there is no ray to cast.
 bool rayEnds(vec3 origin, vec3& dir, float& maxDistance) {
   if (!finite(origin) || !finite(dir) || std::isnan(maxDistance) || maxDistance <= 0) return false;

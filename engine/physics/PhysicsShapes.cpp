@@ -12,8 +12,6 @@ namespace eng::detail {
 
 namespace {
 
-bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 std::unique_ptr<BuiltShape> box(const ShapeDesc& d, vec3 scale, std::string& problem) {
   const vec3 half = glm::abs(d.size * scale) * 0.5f;
   if (!finite(half) || half.x <= 0 || half.y <= 0 || half.z <= 0) {

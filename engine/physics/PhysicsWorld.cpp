@@ -13,9 +13,6 @@ namespace eng::detail {
 
 namespace {
 
-bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool finite(quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
-
 // A near body goes far this much beyond a focus's radius, and comes back within the radius:
 // one standing at the edge does not go out and in every step.
 constexpr float kFarMargin = 4;

@@ -1,6 +1,7 @@
 #pragma once
 // Inside the physics module only: Bullet's world and our records of what is in it. Nothing
 // outside engine/physics includes this header (game code never sees Bullet).
+#include <cmath>
 #include <memory>
 #include <new>
 #include <optional>
@@ -22,6 +23,10 @@
 #include "engine/physics/TerrainCollider.h"
 
 namespace eng::detail {
+
+// A shape, pose or query built from NaN or infinite values is refused rather than handed to Bullet.
+inline bool finite(vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool finite(quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 
 inline btVector3 bt(vec3 v) { return {v.x, v.y, v.z}; }
 inline btQuaternion bt(quat q) { return {q.x, q.y, q.z, q.w}; }

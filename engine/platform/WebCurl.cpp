@@ -33,7 +33,7 @@ struct Job {
   double timeoutSeconds;
 };
 
-std::string seconds(double s) {
+std::string secondsText(double s) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%g s", s);
   return buf;
@@ -196,7 +196,7 @@ struct Web::Worker {
                     "body larger than " + std::to_string(j.maxBytes) + " bytes", httpStatus);
     }
     if (code == CURLE_OPERATION_TIMEDOUT) {
-      return DownloadResult::failed(j.id, j.url, DownloadFailure::timeout, "timed out after " + seconds(j.timeoutSeconds), httpStatus);
+      return DownloadResult::failed(j.id, j.url, DownloadFailure::timeout, "timed out after " + secondsText(j.timeoutSeconds), httpStatus);
     }
     // The first address was checked before, so a refused scheme comes from a redirect; curl
     // says the same of an answer that is not HTTP at all (garbage), which is no redirect.

@@ -21,7 +21,7 @@ TIDEMAW_COMPONENT(PauseMenu) {
 }
 
 namespace {
-void click() {
+void clickSound() {
   if (Sounder* s = Sounder::Instance.get()) s->PlayButtonSound();
 }
 }  // namespace
@@ -30,7 +30,7 @@ bool PauseMenu::IsOpen() const { return panel && panel->activeSelf(); }
 
 void PauseMenu::Open() {
   if (IsOpen()) return;
-  click();
+  clickSound();
   hold_.hold();
   if (panel) panel->setActive(true);
   if (page) page->setActive(true);
@@ -39,19 +39,19 @@ void PauseMenu::Open() {
 
 void PauseMenu::Resume() {
   if (!IsOpen()) return;
-  click();
+  clickSound();
   if (panel) panel->setActive(false);
   hold_.release();
 }
 
 void PauseMenu::Restart() {
-  click();
+  clickSound();
   hold_ = {};
   if (MainConroller* main = MainConroller::Instance.get()) main->Restart();
 }
 
 void PauseMenu::Settings() {
-  click();
+  clickSound();
   if (page) page->setActive(false);
   if (settings) {
     if (auto* screen = settings->getComponent<SettingsScreen>()) screen->Open();
@@ -60,7 +60,7 @@ void PauseMenu::Settings() {
 }
 
 void PauseMenu::Menu() {
-  click();
+  clickSound();
   hold_ = {};
   if (MainConroller* main = MainConroller::Instance.get()) main->Menu();
 }

@@ -26,7 +26,7 @@ TIDEMAW_COMPONENT(StatisticBox) {
 
 namespace {
 
-void setText(const eng::Ref<eng::Text>& label, const std::string& text) {
+void setLabel(const eng::Ref<eng::Text>& label, const std::string& text) {
   if (label) label->SetText(text);
 }
 
@@ -44,13 +44,13 @@ void showIcons(const std::vector<eng::Ref<eng::GameObject>>& icons, int count) {
 void StatisticBox::Show() {
   gameObject()->setActive(true);
   StaticData::Init();
-  setText(level, "Level: " + std::to_string(StaticData::PlayerLevel));
+  setLabel(level, "Level: " + std::to_string(StaticData::PlayerLevel));
   if (PlayerController* player = PlayerController::Instance(); player && player->stats) {
     const PlayerStats& s = *player->stats;
-    setText(health, "Health: " + std::to_string(s[StatType::health]));
-    setText(energy, "Energy: " + std::to_string(s[StatType::energy]));
-    setText(hunger, "Hunger: " + std::to_string(s[StatType::hunger]));
-    setText(water, "Water: " + std::to_string(s[StatType::water]));
+    setLabel(health, "Health: " + std::to_string(s[StatType::health]));
+    setLabel(energy, "Energy: " + std::to_string(s[StatType::energy]));
+    setLabel(hunger, "Hunger: " + std::to_string(s[StatType::hunger]));
+    setLabel(water, "Water: " + std::to_string(s[StatType::water]));
   }
   const int allies = StaticData::ally_info ? StaticData::ally_info->AllyCount() : 0;
   const int children = StaticData::ally_info ? StaticData::ally_info->ChildCount() : 0;

@@ -9,7 +9,7 @@ namespace {
 using animtest::calls;
 using Log = std::vector<std::string>;
 
-const char* kController = R"({
+const char* kBehavioursController = R"({
   "parameters": [{"name": "Go", "type": "trigger"}, {"name": "Fade", "type": "trigger"}],
   "layers": [{"name": "Base", "states": [
     {"name": "A", "behaviours": [{"type": "TAnimLog", "label": "first"}, {"type": "TAnimLog", "label": "second"}],
@@ -27,7 +27,7 @@ Log take() {
 }
 
 TEST(StateBehaviours, CallbackOrder) {
-  animtest::AnimWorld w(kController);
+  animtest::AnimWorld w(kBehavioursController);
   eng::Animator& a = w.animator();
 
   w.step();
@@ -66,7 +66,7 @@ TEST(StateBehaviours, CallbackOrder) {
 }
 
 TEST(StateBehaviours, SwitchingOffForgetsStatesButNotParameters) {
-  animtest::AnimWorld w(kController);
+  animtest::AnimWorld w(kBehavioursController);
   eng::Animator& a = w.animator();
   a.setTrigger("Go");
   w.step(2);

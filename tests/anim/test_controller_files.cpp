@@ -8,14 +8,14 @@
 
 namespace {
 
-struct Case {
+struct FileCase {
   const char* name;
   const char* controller;
   const char* message;  // the error holds "Test.json:LINE: " followed by this
   int line;
 };
 
-const Case kCases[] = {
+const FileCase kFileCases[] = {
     {"syntax", "{\n  \"layers\": [\n  }", "", 3},
     {"no layers", "{\n  \"parameters\": []\n}", "missing \"layers\"", 1},
     {"unknown key", "{\n  \"layers\": [],\n  \"speed\": 2\n}", "speed: unknown key of animator controller", 3},
@@ -57,7 +57,7 @@ const Case kCases[] = {
      "behaviours[0].label: expected string, got number 3", 2},
 };
 
-class ControllerFiles : public testing::TestWithParam<Case> {};
+class ControllerFiles : public testing::TestWithParam<FileCase> {};
 
 TEST_P(ControllerFiles, SceneDoesNotLoad) {
   test::LogCapture log;
@@ -78,7 +78,7 @@ TEST_P(ControllerFiles, SceneDoesNotLoad) {
       << log.joined();
 }
 
-INSTANTIATE_TEST_SUITE_P(Animator, ControllerFiles, testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Animator, ControllerFiles, testing::ValuesIn(kFileCases), [](const auto& info) {
   std::string n = info.param.name;
   for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return n;

@@ -12,7 +12,7 @@ namespace {
 using eng::vec3;
 
 // A 1 s loop moving Body along x, filling the bar and pinging at 0.5 s.
-constexpr const char* kController = R"({"clips": {"C": {"length": 1, "events": [{"time": 0.5, "method": "AE_Ping"}], "tracks": [
+constexpr const char* kCullingController = R"({"clips": {"C": {"length": 1, "events": [{"time": 0.5, "method": "AE_Ping"}], "tracks": [
     {"path": "Body", "property": "position", "keys": [[0, [0, 0, 0]], [1, [1, 0, 0]]]},
     {"path": "Body", "component": "TAnimBar", "field": "fill", "keys": [[0, 0], [1, 1]]}]}},
   "layers": [{"name": "L", "states": [{"name": "S", "clip": "C", "loop": true}]}]})";
@@ -25,7 +25,7 @@ struct HintReset {
 
 TEST(AnimatorCulling, OutOfViewTheTransformsWaitAndTheRestGoesOn) {
   HintReset reset;
-  animtest::AnimWorld w(kController, R"("cullingMode": "cullTransforms", "cullRadius": 2)", 0.1f);
+  animtest::AnimWorld w(kCullingController, R"("cullingMode": "cullTransforms", "cullRadius": 2)", 0.1f);
   eng::Transform& body = w.find("Actor/Body").transform();
   const auto& bar = w.get<animtest::TAnimBar>("Actor/Body");
 
@@ -72,7 +72,7 @@ TEST(AnimatorCulling, TheViewHintCountsWhatMayShow) {
 
 TEST(AnimatorCulling, ByDefaultAnAnimatorPosesInViewOrNot) {
   HintReset reset;
-  animtest::AnimWorld w(kController, "", 0.1f);
+  animtest::AnimWorld w(kCullingController, "", 0.1f);
   eng::viewHint().set({0, 2, 200}, {0, 0, 1}, 60);
   w.step(3);
   EXPECT_FALSE(w.animator().isCulled());

@@ -12,7 +12,7 @@ using animtest::calls;
 using Log = std::vector<std::string>;
 
 // A 1 s loop: a ping at its start, hits at a quarter and a half, and a method nobody has.
-const char* kController = R"({
+const char* kEventsController = R"({
   "clips": {"Swing": {"length": 1, "events": [
     {"time": 0.5, "method": "AE_Hit", "arg": 7},
     {"time": 0, "method": "AE_Ping"},
@@ -30,24 +30,24 @@ Log passes(int n, Log tail = {}) {
   return l;
 }
 
-struct Case {
+struct EventCase {
   const char* name;
   float dt;
   int frames;
   Log expected;
 };
 
-const Case kCases[] = {
+const EventCase kEventCases[] = {
     {"small frames", 0.02f, 60, passes(1, {"AE_Ping"})},  // 1.2 s: the second pass has begun
     {"frames over several events", 0.6f, 3, passes(2)},    // (0, 0.6], (0.6, 1.2], (1.2, 1.8]
     {"one frame over several passes", 2.5f, 1, passes(3)}, // the events at 0, 1, 2 and 2.5 s
 };
 
-class Events : public testing::TestWithParam<Case> {};
+class Events : public testing::TestWithParam<EventCase> {};
 
 TEST_P(Events, FireOncePerPass) {
   test::LogCapture log;
-  animtest::AnimWorld w(kController, "", GetParam().dt);
+  animtest::AnimWorld w(kEventsController, "", GetParam().dt);
   w.step(GetParam().frames);
   EXPECT_EQ(calls(), GetParam().expected);
   int hits = 0;
@@ -55,7 +55,7 @@ TEST_P(Events, FireOncePerPass) {
   EXPECT_EQ(w.get<animtest::TAnimReceiver>("Actor").hits, hits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Animator, Events, testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Animator, Events, testing::ValuesIn(kEventCases), [](const auto& info) {
   std::string n = info.param.name;
   std::replace(n.begin(), n.end(), ' ', '_');
   return n;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Animator, Events, testing::ValuesIn(kCases), [](const a
 
 TEST(Events, MethodNobodyHasIsLoggedOnce) {
   test::LogCapture log;
-  animtest::AnimWorld w(kController);
+  animtest::AnimWorld w(kEventsController);
   w.step(200);  // four passes
   const auto& lines = log.lines();
   const auto n = std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("AE_Nobody") != std::string::npos; });
@@ -74,7 +74,7 @@ TEST(Events, MethodNobodyHasIsLoggedOnce) {
 }
 
 TEST(Events, ReversePlaybackFiresOnTheWayBack) {
-  animtest::AnimWorld w(kController, "\"speed\": -1");
+  animtest::AnimWorld w(kEventsController, "\"speed\": -1");
   w.step(30);  // from 0 back to -0.6: the events at 0 (the start), 0.75 and 0.5
   EXPECT_EQ(calls(), (Log{"AE_Ping", "AE_Hit(7)"}));
 }

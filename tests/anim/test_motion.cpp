@@ -8,7 +8,7 @@ namespace {
 
 // Step covers 1.5 m a second at playback 1 (its 1 s cycle is 1.5 m of ground); Back is a
 // backward walk; Spin turns 90 degrees a second on the spot.
-const char* kController = R"({
+const char* kMotionController = R"({
   "parameters": [{"name": "Ground", "type": "float"}, {"name": "Turn", "type": "float"}, {"name": "Pace", "type": "float", "default": 1}],
   "clips": { "Step": {"length": 1, "groundSpeed": 1.5}, "Back": {"length": 1, "groundSpeed": -0.5}, "Spin": {"length": 2, "turnSpeed": 90} },
   "layers": [{
@@ -21,14 +21,14 @@ const char* kController = R"({
   }]
 })";
 
-struct Case {
+struct MotionCase {
   const char* state;
   const char* parameter;
   float value;
   float playback;  // the state's speed the animator reports
 };
 
-const Case kCases[] = {
+const MotionCase kMotionCases[] = {
     {"Walk", "Ground", 3, 2},          // twice the recorded ground speed: twice the cadence
     {"Walk", "Ground", 0, 0},          // standing: no leg motion at all
     {"Walk", "Ground", -1.5f, -1},     // pushed back in a forward walk: it plays backwards
@@ -37,9 +37,9 @@ const Case kCases[] = {
 };
 
 TEST(MotionParameter, PlaybackFollowsTheBodysMotion) {
-  for (const Case& c : kCases) {
+  for (const MotionCase& c : kMotionCases) {
     SCOPED_TRACE(std::string(c.state) + " at " + std::to_string(c.value));
-    animtest::AnimWorld w(kController);
+    animtest::AnimWorld w(kMotionController);
     eng::Animator& a = w.animator();
     a.setFloat(c.parameter, c.value);
     a.play(c.state);
@@ -53,7 +53,7 @@ TEST(MotionParameter, PlaybackFollowsTheBodysMotion) {
 }
 
 TEST(MotionParameter, SpeedParameterStillMultiplies) {
-  animtest::AnimWorld w(kController);
+  animtest::AnimWorld w(kMotionController);
   eng::Animator& a = w.animator();
   a.setFloat("Ground", 1.5f);
   a.setFloat("Pace", 0.5f);

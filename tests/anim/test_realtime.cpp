@@ -7,22 +7,22 @@
 
 namespace {
 
-const char* kController = R"({
+const char* kModesController = R"({
   "clips": {"Show": {"length": 1,
     "tracks": [{"path": "Body", "property": "position.x", "keys": [[0, 0], [1, 1]]}],
     "events": [{"time": 0.5, "method": "AE_Ping"}]}},
   "layers": [{"name": "Base", "states": [{"name": "Show", "clip": "Show"}]}]
 })";
 
-struct Case {
+struct ModeCase {
   const char* mode;
   bool runsWhilePaused;
 };
 
-class UpdateMode : public testing::TestWithParam<Case> {};
+class UpdateMode : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(UpdateMode, WhilePaused) {
-  animtest::AnimWorld w(kController, std::string("\"updateMode\": \"") + GetParam().mode + "\"");
+  animtest::AnimWorld w(kModesController, std::string("\"updateMode\": \"") + GetParam().mode + "\"");
   eng::Time::setTimeScale(0);
   w.step(30);  // 0.6 s of frame time, none of game time
   const float x = w.find("Actor/Body").transform().localPosition().x;
@@ -40,7 +40,7 @@ TEST_P(UpdateMode, WhilePaused) {
   EXPECT_NEAR(w.find("Actor/Body").transform().localPosition().x, GetParam().runsWhilePaused ? 0.8f : 0.2f, 1e-4f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Animator, UpdateMode, testing::Values(Case{"unscaled", true}, Case{"normal", false}),
+INSTANTIATE_TEST_SUITE_P(Animator, UpdateMode, testing::Values(ModeCase{"unscaled", true}, ModeCase{"normal", false}),
                          [](const auto& info) { return std::string(info.param.mode); });
 
 }  // namespace

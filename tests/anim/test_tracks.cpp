@@ -11,7 +11,7 @@ namespace {
 
 using animtest::TAnimBar;
 
-struct Case {
+struct TrackCase {
   const char* name;
   const char* track;  // one track of a 1 s clip that plays once
   float seconds;
@@ -20,7 +20,7 @@ struct Case {
 
 TAnimBar& bodyBar(animtest::AnimWorld& w) { return w.get<TAnimBar>("Actor/Body"); }
 
-const Case kCases[] = {
+const TrackCase kTrackCases[] = {
     {"position of a child, linear", R"({"path": "Body", "property": "position", "keys": [[0, [0, 0, 0]], [1, [2, 4, 0]]]})", 0.5f,
      [](auto& w) {
        const eng::vec3 p = w.find("Actor/Body").transform().localPosition();
@@ -62,7 +62,7 @@ const Case kCases[] = {
      [](auto& w) { EXPECT_EQ(w.find("Actor/Body").transform().localPosition().z, 5); }},
 };
 
-class Tracks : public testing::TestWithParam<Case> {};
+class Tracks : public testing::TestWithParam<TrackCase> {};
 
 TEST_P(Tracks, Sample) {
   const std::string controller = std::string(R"({"clips": {"C": {"length": 1, "tracks": [)") + GetParam().track +
@@ -72,7 +72,7 @@ TEST_P(Tracks, Sample) {
   GetParam().check(w);
 }
 
-INSTANTIATE_TEST_SUITE_P(Animator, Tracks, testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Animator, Tracks, testing::ValuesIn(kTrackCases), [](const auto& info) {
   std::string n = info.param.name;
   for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return n;

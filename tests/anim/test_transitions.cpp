@@ -10,7 +10,7 @@ namespace {
 
 // Walk loops (1 s); Jump plays once (0.5 s) and returns by exit time; Jump and Special are
 // reached from any state; Wave only from Idle, so its trigger waits there.
-const char* kController = R"({
+const char* kTransitionsController = R"({
   "parameters": [
     {"name": "Moving", "type": "bool"}, {"name": "Tired", "type": "bool"},
     {"name": "Speed", "type": "float", "default": 1}, {"name": "JumpSpeed", "type": "float", "default": 1},
@@ -57,13 +57,13 @@ Op frames(int n) { return {Op::Frames, "", float(n)}; }
 Op expect(const char* state) { return {Op::Expect, state}; }
 Op expectTrigger(const char* n, bool set) { return {Op::ExpectTrigger, n, set ? 1.f : 0.f}; }
 
-struct Case {
+struct TransitionCase {
   const char* name;
   std::vector<Op> ops;
 };
 
 // Frames are 0.02 s; one transition per layer and frame.
-const Case kCases[] = {
+const TransitionCase kTransitionCases[] = {
     {"starts in the default state", {expect("Idle"), frames(3), expect("Idle")}},
     {"bool true and back", {setBool("Moving", true), frames(1), expect("Walk"), setBool("Moving", false), frames(1), expect("Idle")}},
     {"one transition a frame", {setBool("Moving", true), setFloat("Speed", 2), frames(1), expect("Walk"), frames(1), expect("Run")}},
@@ -86,10 +86,10 @@ const Case kCases[] = {
     {"play by name is at once", {play("Run"), expect("Run"), setFloat("Speed", 2), frames(3), expect("Run")}},
 };
 
-class Transitions : public testing::TestWithParam<Case> {};
+class Transitions : public testing::TestWithParam<TransitionCase> {};
 
 TEST_P(Transitions, Table) {
-  animtest::AnimWorld w(kController);
+  animtest::AnimWorld w(kTransitionsController);
   eng::Animator& a = w.animator();
   int step = 0;
   for (const Op& op : GetParam().ops) {
@@ -110,7 +110,7 @@ TEST_P(Transitions, Table) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Animator, Transitions, testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Animator, Transitions, testing::ValuesIn(kTransitionCases), [](const auto& info) {
   std::string n = info.param.name;
   for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
   return n;

@@ -17,7 +17,7 @@ namespace {
 
 // Never the machine's speakers; whoever set the drivers first (another file of this program,
 // a re-run process) keeps them.
-[[maybe_unused]] const bool kDrivers = [] {
+[[maybe_unused]] const bool kGroupDrivers = [] {
   setenv("ALSOFT_DRIVERS", "null", 0);
   return true;
 }();

@@ -29,7 +29,7 @@ struct NoPads : eng::ControllerPort {
   void close(int) override {}
 };
 
-SDL_Event key(SDL_Scancode sc, bool down) {
+SDL_Event keyEvent(SDL_Scancode sc, bool down) {
   SDL_Event e{};
   e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
   e.key.keysym.scancode = sc;
@@ -115,8 +115,8 @@ TEST(GameBindings, FirstRunWritesThemAndThePlayerOverrideWins) {
 TEST(GameBindings, TheMapperDrivesTheGameActions) {
   eng::Input input;
   eng::InputMapper m(input, eng::Bindings::fromFile(eng::Bindings::defaults(), kGameFile), std::make_unique<NoPads>());
-  m.handle(key(SDL_SCANCODE_J, true));
-  m.handle(key(SDL_SCANCODE_E, true));
+  m.handle(keyEvent(SDL_SCANCODE_J, true));
+  m.handle(keyEvent(SDL_SCANCODE_E, true));
   EXPECT_TRUE(input.button("Attack"));
   EXPECT_TRUE(input.button("Eat"));
   EXPECT_FALSE(input.button("Dash"));

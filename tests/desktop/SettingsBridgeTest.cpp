@@ -12,14 +12,14 @@ namespace {
 
 using Volume = eng::PlayerSettings::Volume;
 
-SDL_Event key(SDL_Scancode sc) {
+SDL_Event keyDown(SDL_Scancode sc) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
   e.key.keysym.scancode = sc;
   return e;
 }
 
-SDL_Event pad(SDL_GameControllerButton b) {
+SDL_Event padDown(SDL_GameControllerButton b) {
   SDL_Event e{};
   e.type = SDL_CONTROLLERBUTTONDOWN;
   e.cbutton.button = Uint8(b);
@@ -75,10 +75,10 @@ TEST(SettingsBridge, RebindingTakesTheNextKeyOrPadButtonAndNamesConflicts) {
   BridgeRun run;
   eng::PlayerSettings& p = run.bridge->port();
   ASSERT_EQ(p.values().actions.size(), 2u) << "an action the settings lack is left out";
-  EXPECT_FALSE(run.bridge->capture(key(SDL_SCANCODE_K))) << "nothing waits: the game gets the key";
+  EXPECT_FALSE(run.bridge->capture(keyDown(SDL_SCANCODE_K))) << "nothing waits: the game gets the key";
 
   p.beginRebind("Jump", eng::BindDevice::keyboard);
-  EXPECT_TRUE(run.bridge->capture(key(SDL_SCANCODE_J)));
+  EXPECT_TRUE(run.bridge->capture(keyDown(SDL_SCANCODE_J)));
   EXPECT_FALSE(p.rebinding());
   EXPECT_EQ(run.settings.bindings.buttons["Jump"].keys, std::vector<std::string>{"J"});
   EXPECT_EQ(run.reread().bindings.buttons["Jump"].keys, std::vector<std::string>{"J"}) << "written";
@@ -86,15 +86,15 @@ TEST(SettingsBridge, RebindingTakesTheNextKeyOrPadButtonAndNamesConflicts) {
   EXPECT_EQ(p.conflicts("Attack", eng::BindDevice::keyboard), std::vector<std::string>{"Jump"});
 
   p.beginRebind("Attack", eng::BindDevice::gamepad);
-  EXPECT_TRUE(run.bridge->capture(key(SDL_SCANCODE_K))) << "a key while a pad button is awaited is swallowed";
+  EXPECT_TRUE(run.bridge->capture(keyDown(SDL_SCANCODE_K))) << "a key while a pad button is awaited is swallowed";
   EXPECT_TRUE(p.rebinding());
-  EXPECT_TRUE(run.bridge->capture(pad(SDL_CONTROLLER_BUTTON_Y)));
+  EXPECT_TRUE(run.bridge->capture(padDown(SDL_CONTROLLER_BUTTON_Y)));
   EXPECT_EQ(run.settings.bindings.buttons["Attack"].gamepad, std::vector<std::string>{"y"});
   EXPECT_EQ(run.settings.bindings.buttons["Attack"].keys, std::vector<std::string>{"J"}) << "keys untouched";
 
   p.beginRebind("Jump", eng::BindDevice::keyboard);
   const int applied = run.applied;
-  EXPECT_TRUE(run.bridge->capture(key(SDL_SCANCODE_ESCAPE)));
+  EXPECT_TRUE(run.bridge->capture(keyDown(SDL_SCANCODE_ESCAPE)));
   EXPECT_FALSE(p.rebinding()) << "Escape gives up";
   EXPECT_EQ(run.applied, applied);
   EXPECT_EQ(p.bindingText("Jump", eng::BindDevice::keyboard), "J");

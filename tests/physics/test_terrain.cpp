@@ -20,7 +20,7 @@ namespace {
 // 41 x 41 samples over 40 x 4 x 40 m: a low shelf (0.25), a ramp, a high shelf (0.75).
 // Nothing is at height 0, so a heightfield placed without its mid-height offset would put
 // every resting body 2 m off.
-std::string shelves() {
+std::string terrainShelves() {
   std::ostringstream s;
   s << R"({"columns": 41, "rows": 41, "heights": [)";
   for (int z = 0; z < 41; ++z) {
@@ -41,7 +41,7 @@ constexpr const char* kScene = R"({ "objects": [
 
 TEST(Terrain, DroppedCapsulesComeToRestOnTheSurface) {
   test::PhysicsLab lab;
-  lab.dir().write("terrain/shelves.json", shelves());
+  lab.dir().write("terrain/shelves.json", terrainShelves());
   lab.loadScene("terrain", kScene);
   auto* ground = lab.sim().component<eng::TerrainCollider>("Ground");
   ASSERT_NE(ground, nullptr);
@@ -122,7 +122,7 @@ TEST(Terrain, ABodyFoundUnderTheGroundIsPutBackOnIt) {
   for (const bool madeUnder : {true, false}) {
     SCOPED_TRACE(madeUnder ? "made under the ground" : "moved under the ground");
     test::PhysicsLab lab;
-    lab.dir().write("terrain/shelves.json", shelves());
+    lab.dir().write("terrain/shelves.json", terrainShelves());
     lab.loadScene("terrain", kScene);
     auto* ground = lab.sim().component<eng::TerrainCollider>("Ground");
     std::vector<std::string> lines;

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kW = 160, kH = 90;
+constexpr int kPatchW = 160, kPatchH = 90;
 
 // Magenta boxes near, cyan boxes far: the colour on screen says which model was drawn.
 constexpr const char* kNear = R"({"parts": [{"name": "Box", "shape": "box", "size": 1, "colour": "#FF00FF", "position": [0, 0.5, 0]}]})";
@@ -30,8 +30,8 @@ class RenderVegetation : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     eng::WindowOptions o;
-    o.width = kW;
-    o.height = kH;
+    o.width = kPatchW;
+    o.height = kPatchH;
     o.hidden = true;
     o.vsync = false;
     std::string error;
@@ -76,7 +76,7 @@ class RenderVegetation : public ::testing::Test {
 
 TEST_F(RenderVegetation, NearPlantsShowTheModelAndFarOnesTheFarModel) {
   Counts near = frame();
-  EXPECT_GT(near.magenta, kW * kH / 10);
+  EXPECT_GT(near.magenta, kPatchW * kPatchH / 10);
   EXPECT_EQ(near.cyan, 0);
   // From 10 m only part of the patch is in view: the rest is culled chunk by chunk.
   EXPECT_GT(stats().plantsDrawn, 0);
@@ -85,7 +85,7 @@ TEST_F(RenderVegetation, NearPlantsShowTheModelAndFarOnesTheFarModel) {
 
   eyeAt(60);
   Counts far = frame();
-  EXPECT_GT(far.cyan, kW * kH / 80);
+  EXPECT_GT(far.cyan, kPatchW * kPatchH / 80);
   EXPECT_EQ(far.magenta, 0);
   EXPECT_EQ(stats().plantsDrawn, 400);
 }

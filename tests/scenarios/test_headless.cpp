@@ -23,7 +23,7 @@ struct RunResult {
   std::string out, err;
 };
 
-std::string slurp(const std::filesystem::path& p) {
+std::string fileText(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -49,8 +49,8 @@ RunResult run(const std::vector<std::string>& args) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   }
   posix_spawn_file_actions_destroy(&fa);
-  r.out = slurp(outPath);
-  r.err = slurp(errPath);
+  r.out = fileText(outPath);
+  r.err = fileText(errPath);
   return r;
 }
 
@@ -79,9 +79,9 @@ TEST(Headless, SameSeedAndScriptGiveTheSameBytes) {
   ASSERT_EQ(run(argsA).status, 0);
   ASSERT_EQ(run(argsB).status, 0);
   ASSERT_EQ(run(argsC).status, 0);
-  const std::string first = slurp(a.path() / "dump.json");
-  EXPECT_EQ(first, slurp(b.path() / "dump.json"));
-  EXPECT_NE(first, slurp(c.path() / "dump.json")) << "the seed places the drops";
+  const std::string first = fileText(a.path() / "dump.json");
+  EXPECT_EQ(first, fileText(b.path() / "dump.json"));
+  EXPECT_NE(first, fileText(c.path() / "dump.json")) << "the seed places the drops";
 
   // The dump shows what the example's routines, delayed calls, events and input did.
   eng::Json d = eng::Json::parse(first);
@@ -110,7 +110,7 @@ TEST(Headless, ARecordingReplaysToTheSameState) {
   replay.insert(replay.end(), {"--input", rec});
   RunResult r = run(replay);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(dir.path() / "played.json"), slurp(dir.path() / "replayed.json"));
+  EXPECT_EQ(fileText(dir.path() / "played.json"), fileText(dir.path() / "replayed.json"));
 }
 
 TEST(Headless, TheDevFlagIsForADevelopmentBuildOnly) {

@@ -15,7 +15,7 @@ namespace {
 
 // A 200 x 200 stick centred at canvas (200, 200): screen (200, 520) on 1280 x 720, radius 100.
 // Its knob is a child anchored at its centre; a plain picture sits far to the right.
-const char* kScene = R"({ "objects": [
+const char* kJoystickScene = R"({ "objects": [
   { "name": "Events", "components": [ { "type": "EventSystem" } ] },
   { "name": "HUD", "components": [ { "type": "Canvas" } ], "children": [
     { "name": "Stick", "position": [200, 200, 0], "components": [
@@ -32,7 +32,7 @@ class JoystickTest : public ::testing::Test {
  public:
   void SetUp() override {
     sim.reset();  // a case may start over: one engine at a time
-    dir.write("scenes/stick.json", kScene);
+    dir.write("scenes/stick.json", kJoystickScene);
     eng::SimulationOptions o;
     o.content = dir.path();
     sim = std::make_unique<eng::Simulation>(o);

@@ -17,7 +17,7 @@ namespace {
 
 // 1280 x 720 at one pixel a unit: a 200 x 200 stick centred at screen (200, 520), radius 100,
 // and a 160 x 160 "Bite" button centred at screen (1130, 570). The rest is the world's.
-const char* kScene = R"({ "objects": [
+const char* kTouchScene = R"({ "objects": [
   { "name": "Events", "components": [ { "type": "EventSystem" } ] },
   { "name": "HUD", "components": [ { "type": "Canvas" } ], "children": [
     { "name": "Stick", "position": [200, 200, 0], "components": [
@@ -43,7 +43,7 @@ class MultiTouch : public ::testing::Test {
   void SetUp() override {
     sim.reset();  // a case starts over: one engine at a time
     clicks = 0;
-    dir.write("scenes/thumbs.json", kScene);
+    dir.write("scenes/thumbs.json", kTouchScene);
     eng::SimulationOptions o;
     o.content = dir.path();
     sim = std::make_unique<eng::Simulation>(o);

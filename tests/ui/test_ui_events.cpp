@@ -45,7 +45,7 @@ namespace {
 // button that cannot be pressed, at 320, 560; Hidden, a switched-off button over Play.
 // Curtain, a plain picture outside the panel, lies over Play's top edge. The bottom of the
 // right half is a slider; the rest of it is empty: the world's.
-const char* kScene = R"({ "objects": [
+const char* kEventsScene = R"({ "objects": [
   { "name": "Events", "components": [ { "type": "EventSystem" } ] },
   { "name": "Log", "components": [ { "type": "TUiLog" } ] },
   { "name": "Canvas", "components": [ { "type": "Canvas", "scaleMode": "constantPixelSize" } ], "children": [
@@ -89,7 +89,7 @@ const char* kScene = R"({ "objects": [
 class UiEvents : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.write("scenes/clicks.json", kScene);
+    dir.write("scenes/clicks.json", kEventsScene);
     eng::SimulationOptions o;
     o.content = dir.path();
     sim = std::make_unique<eng::Simulation>(o);

@@ -17,7 +17,7 @@ namespace {
 
 using VH::Utilites::VHSocialButtons;
 
-const std::string kScene = adstest::scene(R"(
+const std::string kLinksScene = adstest::scene(R"(
     {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
        {"type": "VHSocialButtons", "title": "", "description": "", "facebookButton": "Canvas/Facebook", "vkButton": "Canvas/VK",
         "privacyButton": "Canvas/Privacy"}],
@@ -30,7 +30,7 @@ const std::string kScene = adstest::scene(R"(
 
 struct LinksRun : adstest::AdsRun {
   VHSocialButtons* social = nullptr;
-  LinksRun() : AdsRun(kScene) {
+  LinksRun() : AdsRun(kLinksScene) {
     if (!ok) return;
     sim->engine().app().setOpenCommand("true");
     social = sim->component<VHSocialButtons>("Canvas");

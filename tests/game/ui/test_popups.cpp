@@ -15,14 +15,14 @@
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path kPopupsData = std::filesystem::path(__FILE__).parent_path() / "data";
 constexpr float kDt = f1::kDt;
 
 struct PopupScene : f1::SceneRun {
   MonoPull* pool = nullptr;
   PopupInfo* message = nullptr;
   eng::Text* label = nullptr;
-  PopupScene() : SceneRun(kData, "f1_popups") {
+  PopupScene() : SceneRun(kPopupsData, "f1_popups") {
     if (!ok) return;
     PlayerController::instance = get<PlayerController>("Player");
     pool = get<MonoPull>("Pool");

@@ -11,11 +11,11 @@
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path kRadarData = std::filesystem::path(__FILE__).parent_path() / "data";
 
 struct RadarScene : f1::SceneRun {
   Radar* radar = nullptr;
-  RadarScene() : SceneRun(kData, "f1_radar") {
+  RadarScene() : SceneRun(kRadarData, "f1_radar") {
     if (!ok) return;
     radar = get<Radar>("Canvas/Scope");
     for (const char* n : {"A", "B", "C", "D"}) animal(n)->gameObject()->transform().setPosition({0, 0, 1000});

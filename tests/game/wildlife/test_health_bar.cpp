@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path kBarData = std::filesystem::path(__FILE__).parent_path() / "data";
 
 struct BarScene : f1::SceneRun {
   HealthIndicator* bar = nullptr;
@@ -21,7 +21,7 @@ struct BarScene : f1::SceneRun {
   eng::SpriteRenderer* fillSprite = nullptr;
   eng::SpriteRenderer* back = nullptr;
   eng::Transform* cam = nullptr;
-  explicit BarScene(float dt = f1::kDt) : SceneRun(kData, "f1_health_bar", {}, dt) {
+  explicit BarScene(float dt = f1::kDt) : SceneRun(kBarData, "f1_health_bar", {}, dt) {
     if (!ok) return;
     PlayerController::instance = get<PlayerController>("Player");  // what the player's Init does
     bar = get<HealthIndicator>("Bar");

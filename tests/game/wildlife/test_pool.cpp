@@ -11,11 +11,11 @@
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path kPoolData = std::filesystem::path(__FILE__).parent_path() / "data";
 
 struct PoolScene : f1::SceneRun {
   MonoPull* pool = nullptr;
-  PoolScene() : SceneRun(kData, "f1_pool") {
+  PoolScene() : SceneRun(kPoolData, "f1_pool") {
     if (!ok) return;
     pool = get<MonoPull>("Pool");
     if (pool) pool->Init();

@@ -13,13 +13,13 @@
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path kRelayData = std::filesystem::path(__FILE__).parent_path() / "data";
 
 struct RelayScene : f1::SceneRun {
   AnimationEventRef* relay = nullptr;
   eng::Animator* anim = nullptr;
   std::vector<std::string> calls;
-  RelayScene() : SceneRun(kData, "f1_relay", {{"f1_relay_controller.json", "animators/f1_relay.json"}}) {
+  RelayScene() : SceneRun(kRelayData, "f1_relay", {{"f1_relay_controller.json", "animators/f1_relay.json"}}) {
     if (!ok) return;
     relay = get<AnimationEventRef>("Lion");
     anim = get<eng::Animator>("Lion");
@@ -119,7 +119,7 @@ using States = NPCBehaviour::States;
 
 struct RangeScene : f1::SceneRun {
   NPCBehaviour* lion = nullptr;
-  RangeScene() : SceneRun(kData, "f1_battle_range", {{"f1_relay_controller.json", "animators/f1_relay.json"}}) {
+  RangeScene() : SceneRun(kRelayData, "f1_battle_range", {{"f1_relay_controller.json", "animators/f1_relay.json"}}) {
     if (!ok) return;
     PlayerController::instance = get<PlayerController>("Player");
     lion = get<NPCBehaviour>("Lion");

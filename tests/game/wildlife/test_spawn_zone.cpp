@@ -16,13 +16,13 @@
 
 namespace {
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path kZoneData = std::filesystem::path(__FILE__).parent_path() / "data";
 constexpr float kStep = 0.02f;  // one physics step a frame
 
 struct ZoneScene : f1::SceneRun {
   SpawnZone* zone = nullptr;
   ZoneScene()
-      : SceneRun(kData, "f1_spawn_zone", {{std::string(TIDEMAW_CONTENT_DIR) + "/models/water_barrel.json", "models/water_barrel.json"}},
+      : SceneRun(kZoneData, "f1_spawn_zone", {{std::string(TIDEMAW_CONTENT_DIR) + "/models/water_barrel.json", "models/water_barrel.json"}},
                  kStep) {
     if (!ok) return;
     get<MonoPull>("Pool")->Init();  // the play scene controller's work

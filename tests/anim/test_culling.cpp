@@ -102,7 +102,7 @@ TEST(AnimatorCulling, AnAnimatorOfPosesOnlyKeepsItsStatesAndEventsOutOfView) {
 
 TEST(AnimatorCulling, AnAnimatorOnAReducedRateMakesUpTheTimeItSkipped) {
   HintReset reset;
-  animtest::AnimWorld w(kController, "", 0.1f);
+  animtest::AnimWorld w(kCullingController, "", 0.1f);
   w.animator().setUpdateRate(4, 0);
   animtest::calls().clear();
   w.step(1);  // 0.1 s, at full rate still: a rate holds from the next frame

@@ -10,6 +10,16 @@
 
 namespace eng {
 
+// Colour laid over a low-detail mesh in bands across one direction: the details that only
+// coloured the part's surface (stripes round a body or a leg, a hoof, a muzzle) drawn as paint
+// instead of triangles. Only the mesh's first `vertices` vertices (the part's own shape) take it.
+struct MeshPaint {
+  vec3 axis{0, 1, 0};        // unit, in the mesh's frame
+  float from = 0, to = 1;    // the strip's ends along it; texel i is centred at from + (i + 0.5) / size * (to - from)
+  std::vector<Color> strip;  // alpha 1: that colour instead of the vertex's; alpha 0: the vertex's own
+  uint32_t vertices = 0;
+};
+
 struct Mesh {
   std::vector<vec3> positions;
   std::vector<vec3> normals;     // unit length, one per vertex
@@ -19,6 +29,11 @@ struct Mesh {
   vec3 boundsMax{0, 0, 0};
   // A cheaper stand-in for distant views (fewer sides, small details left out); null: none.
   std::shared_ptr<const Mesh> lowDetail;
+  // Low-detail meshes only: bands of colour painted over it (null: none), and the size of
+  // the largest thing it leaves out of the full mesh or changes in its outline, in metres: how
+  // far away it can stand in for the full mesh unseen.
+  std::shared_ptr<const MeshPaint> paint;
+  float lostDetail = 0;
 
   std::size_t vertexCount() const { return positions.size(); }
   std::size_t triangleCount() const { return indices.size() / 3; }

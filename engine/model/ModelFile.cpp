@@ -10,6 +10,7 @@
 #include "engine/core/JsonText.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/core/Transform.h"
+#include "engine/model/FarMesh.h"
 #include "engine/model/ModelData.h"
 #include "engine/model/ModelFields.h"
 
@@ -210,27 +211,6 @@ ModelPart mirrorOf(const ModelPart& src, const std::string& name) {
 }
 
 glm::mat4 rotationMatrix(vec3 degrees) { return glm::mat4_cast(Transform::fromEuler(degrees)); }
-
-// The part as seen from afar: round shapes of eight sides or more with a third fewer, and only the details
-// large enough to change its outline (stripes, claws and eyes are a pixel or two by then).
-Mesh buildFarMesh(const ModelPart& p, const glm::mat4& frame) {
-  auto fewer = [](ShapeParams s) {
-    if (shapeIsRound(s.shape) && s.segments >= 8) s.segments = (s.segments * 2 + 2) / 3;
-    return s;
-  };
-  auto extent = [](const ShapeParams& s) { return std::max({s.size.x, s.size.y, s.size.z}); };
-  float largest = p.shape.shape == Shape::None ? 0 : extent(p.shape);
-  for (const ModelDetail& d : p.details) largest = std::max(largest, extent(d.shape));
-  Mesh far;
-  MeshBuilder b(far);
-  appendShape(b, fewer(p.shape), frame);
-  for (const ModelDetail& d : p.details) {
-    if (extent(d.shape) < 0.4f * largest) continue;
-    appendShape(b, fewer(d.shape), frame * glm::translate(glm::mat4(1), d.position) * rotationMatrix(d.rotation));
-  }
-  b.finish();
-  return far;
-}
 
 std::shared_ptr<const Mesh> buildPartMesh(const ModelPart& p) {
   if (p.shape.shape == Shape::None && p.details.empty()) return nullptr;

@@ -30,6 +30,8 @@ constexpr AxisNameEntry kAxes[] = {
     {Axis::X, "x"}, {Axis::Y, "y"}, {Axis::Z, "z"}, {Axis::NegX, "-x"}, {Axis::NegY, "-y"}, {Axis::NegZ, "-z"},
 };
 
+}  // namespace
+
 // Shapes are made along +Y; this turns +Y onto the asked axis.
 glm::mat3 axisRotation(Axis a) {
   switch (a) {
@@ -42,6 +44,8 @@ glm::mat3 axisRotation(Axis a) {
   }
   return glm::mat3(1);
 }
+
+namespace {
 
 // Faces are made in the shape's own frame, where every shape is convex around the origin:
 // a face is turned to look away from the origin, so no builder has to get its winding right.
@@ -116,8 +120,12 @@ void frustum(Emitter& e, std::vector<vec3> lo, float taper) {
   e.cap(lo);
 }
 
+}  // namespace
+
 // Extents in the shape's own frame, where the asked axis is +Y.
 vec3 ownSize(const ShapeParams& s) { return glm::abs(glm::transpose(axisRotation(s.axis)) * s.size); }
+
+namespace {
 
 int ellipsoidRings(int n) { return std::max(2, n / 2); }
 int capsuleCapRings(int n) { return std::max(1, n / 4); }

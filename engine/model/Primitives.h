@@ -34,6 +34,11 @@ bool shapeIsRound(Shape s);
 // Cones are cylinders that taper to a point unless told otherwise (files default to this).
 float defaultTaper(Shape s);
 
+// Shapes are made along +Y in their own frame; this turns +Y onto `a`.
+glm::mat3 axisRotation(Axis a);
+// The shape's extents in its own frame (its axis along +Y).
+vec3 ownSize(const ShapeParams& s);
+
 // Triangles the shape will have, without building it.
 int shapeTriangleCount(const ShapeParams& s);
 

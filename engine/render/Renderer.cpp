@@ -51,7 +51,8 @@ Renderer::~Renderer() {
   if (shadowFbo_) gl::DeleteFramebuffers(1, &shadowFbo_);
   if (shadowMap_) gl::DeleteTextures(1, &shadowMap_);
   releaseViewTarget();
-  for (unsigned p : {litPrograms_[0], litPrograms_[1], litPrograms_[2], skyProgram_, uiProgram_, quadProgram_, depthProgram_}) {
+  for (unsigned p : {litPrograms_[0], litPrograms_[1], litPrograms_[2], paintPrograms_[0], paintPrograms_[1], skyProgram_,
+                     uiProgram_, quadProgram_, depthProgram_}) {
     if (p) gl::DeleteProgram(p);
   }
   if (skyVao_) gl::DeleteVertexArrays(1, &skyVao_);
@@ -115,11 +116,14 @@ bool Renderer::init(gl::ProcGetter getter, bool gles, std::string& error) {
   const auto* version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
   const auto* device = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
   log::info(std::string("render: ") + (version ? version : "?") + " on " + (device ? device : "?"));
-  for (int taps : {0, 1, 4}) {
-    const std::string defines = "#define SHADOW_TAPS " + std::to_string(taps) + "\n";
-    unsigned& p = litPrograms_[taps == 0 ? 0 : taps == 1 ? 1 : 2];
-    p = program(shaders::kMeshVertex, shaders::kMeshFragment, error, true, defines.c_str());
-    if (!p) return false;
+  for (int paint : {0, 1}) {
+    for (int taps : {0, 1, 4}) {
+      if (paint && taps == 4) continue;  // painted meshes are far ones: one tap at most
+      const std::string defines = "#define PAINT " + std::to_string(paint) + "\n#define SHADOW_TAPS " + std::to_string(taps) + "\n";
+      unsigned& p = paint ? paintPrograms_[taps] : litPrograms_[taps == 0 ? 0 : taps == 1 ? 1 : 2];
+      p = program(shaders::kMeshVertex, shaders::kMeshFragment, error, true, defines.c_str());
+      if (!p) return false;
+    }
   }
   skyProgram_ = program(shaders::kSkyVertex, shaders::kSkyFragment, error);
   if (skyProgram_) uiProgram_ = program(shaders::kUiVertex, shaders::kUiFragment, error);
@@ -220,6 +224,27 @@ Renderer::GpuMesh Renderer::upload(const Mesh& mesh, bool instanced) const {
     }
   }
   gl::BindVertexArray(0);
+  if (const MeshPaint* paint = mesh.paint.get(); paint && !paint->strip.empty() && paint->to > paint->from) {
+    std::vector<uint8_t> texels;
+    texels.reserve(paint->strip.size() * 4);
+    auto byte = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    for (const Color& c : paint->strip) texels.insert(texels.end(), {byte(c.r), byte(c.g), byte(c.b), byte(c.a)});
+    gl::GenTextures(1, &g.paint);
+    gl::BindTexture(GL_TEXTURE_2D, g.paint);
+    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(paint->strip.size()), 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const float length = paint->to - paint->from;
+    const vec3 axis = paint->axis / length;
+    g.paintAxis[0] = axis.x;
+    g.paintAxis[1] = axis.y;
+    g.paintAxis[2] = axis.z;
+    g.paintAxis[3] = paint->from / length;
+    g.paintVertices = int(paint->vertices);
+  }
   g.count = int(mesh.indices.size());
   g.boundsMin = mesh.boundsMin;
   g.boundsMax = mesh.boundsMax;
@@ -230,14 +255,16 @@ void Renderer::release(GpuMesh& m) const {
   if (m.vao) gl::DeleteVertexArrays(1, &m.vao);
   if (m.vbo) gl::DeleteBuffers(1, &m.vbo);
   if (m.ebo) gl::DeleteBuffers(1, &m.ebo);
+  if (m.paint) gl::DeleteTextures(1, &m.paint);
   m = GpuMesh{};
 }
 
-Renderer::GpuMesh* Renderer::meshFor(const std::shared_ptr<const Mesh>& mesh) {
+Renderer::GpuMesh* Renderer::meshFor(const std::shared_ptr<const Mesh>& mesh, bool lowDetail) {
   auto it = meshes_.find(mesh.get());
   if (it == meshes_.end()) {
     GpuMesh g = upload(*mesh, true);
     g.source = mesh;
+    g.lowDetail = lowDetail;
     it = meshes_.emplace(mesh.get(), std::move(g)).first;
   }
   it->second.lastUsed = frame_;
@@ -446,8 +473,16 @@ void Renderer::evictUnused() {
 // thins shadows out anyway).
 void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows) {
   const glm::mat4 viewProj = cam.projection * cam.view;
-  const float lowDetailFrom = options_.quality == GraphicsQuality::high ? 60.0f : options_.quality == GraphicsQuality::medium ? 40.0f : 25.0f;
-  const float castUpTo = std::min(lowDetailFrom, 36.0f);
+  // A part takes its low-detail mesh where what that leaves out or changes (Mesh::lostDetail)
+  // spans fewer pixels of the screen than the quality allows, and never nearer than its floor.
+  const float allowedPixels = options_.quality == GraphicsQuality::high ? kLowDetailPixels[2]
+                              : options_.quality == GraphicsQuality::medium ? kLowDetailPixels[1] : kLowDetailPixels[0];
+  const float lowDetailFloor = options_.quality == GraphicsQuality::high ? kLowDetailFloor[2]
+                               : options_.quality == GraphicsQuality::medium ? kLowDetailFloor[1] : kLowDetailFloor[0];
+  // Radians a pixel of the full-size screen spans (the view's height over its vertical field).
+  const float pixelAngle = 2 * std::atan(1 / std::max(cam.projection[1][1], 1e-4f)) / float(height_);
+  const float lostPerMetre = allowedPixels * pixelAngle;  // the size that may go, per metre away
+  const float castUpTo = 36;
   auto enlist = [this](GpuMesh* g, float distance) {
     if (g->view.empty() && g->shadow.empty()) {
       partMeshes_.push_back(g);
@@ -470,10 +505,10 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
                          !boxOutside(lightVP * model, mesh.boundsMin, mesh.boundsMax);
       if (!seen) ++stats_.partsCulled;
       if (!seen && !casts) continue;
-      const bool far = distance >= lowDetailFrom && mesh.lowDetail;
+      const bool far = mesh.lowDetail && distance >= lowDetailFloor && distance * lostPerMetre >= mesh.lowDetail->lostDetail;
       const InstanceData d = instance(model, part->colour);
       if (seen) {
-        GpuMesh* g = far ? meshFor(mesh.lowDetail) : meshFor(part->mesh.ptr);
+        GpuMesh* g = far ? meshFor(mesh.lowDetail, true) : meshFor(part->mesh.ptr);
         if (!g) continue;
         enlist(g, distance);
         g->view.push_back(d);
@@ -485,7 +520,7 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
       // details it leaves out. Near ones, the crocodile above all, shade themselves visibly.
       if (casts) {
         const bool plainShadow = mesh.lowDetail && distance >= kFullShadowWithin;
-        if (GpuMesh* g = meshFor(plainShadow ? mesh.lowDetail : part->mesh.ptr)) {
+        if (GpuMesh* g = plainShadow ? meshFor(mesh.lowDetail, true) : meshFor(part->mesh.ptr)) {
           enlist(g, distance);
           g->shadow.push_back(d);
           shadowCells_.mark(lightVP * model, mesh.boundsMin, mesh.boundsMax);
@@ -653,7 +688,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   const vec3 amb = glm::mix(rgb(s.horizon), vec3(1), 0.5f) * s.ambient;
   // What lies in the shadow map's square gets the quality's shadow test; the rest none.
   const unsigned shadowed = !shadows ? litPrograms_[0] : options_.quality == GraphicsQuality::high ? litPrograms_[2] : litPrograms_[1];
-  for (unsigned p : litPrograms_) {
+  for (unsigned p : {litPrograms_[0], litPrograms_[1], litPrograms_[2], paintPrograms_[0], paintPrograms_[1]}) {
     gl::UseProgram(p);
     gl::UniformMatrix4fv(glUniform(p, "uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     gl::Uniform3f(glUniform(p, "uLightDir"), toLight.x, toLight.y, toLight.z);
@@ -669,6 +704,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
     gl::Uniform1f(glUniform(p, "uShadowBias"), kShadowBias);
     gl::Uniform1i(glUniform(p, "uShadowMap"), 1);
     gl::Uniform2f(glUniform(p, "uFade"), 0, 0);
+    gl::Uniform1i(glUniform(p, "uPaint"), 2);
   }
   gl::ActiveTexture(GL_TEXTURE1);
   gl::BindTexture(GL_TEXTURE_2D, shadowMap_);
@@ -714,16 +750,28 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   drawSky(engine, cam);
   gl::Flush();
 
-  gl::UseProgram(shadowed);
+  // Far meshes are small on screen: one shadow tap is as good there as four.
+  const unsigned farShadowed = shadows ? litPrograms_[1] : litPrograms_[0];
+  const unsigned farPainted = shadows ? paintPrograms_[1] : paintPrograms_[0];
+  unsigned partProgram = 0;
   gl::Enable(GL_CULL_FACE);
+  gl::ActiveTexture(GL_TEXTURE2);
   for (const GpuMesh* g : partMeshes_) {
     if (g->view.empty()) continue;
+    const unsigned wanted = g->paint ? farPainted : g->lowDetail ? farShadowed : shadowed;
+    if (wanted != partProgram) gl::UseProgram(partProgram = wanted);
+    if (g->paint) {
+      gl::BindTexture(GL_TEXTURE_2D, g->paint);
+      gl::Uniform4f(glUniform(wanted, "uPaintAxis"), g->paintAxis[0], g->paintAxis[1], g->paintAxis[2], g->paintAxis[3]);
+      gl::Uniform1i(glUniform(wanted, "uPaintVertices"), g->paintVertices);
+    }
     gl::BindVertexArray(g->vao);
     bindInstances(frameBuffer_, g->viewAt);
     gl::DrawElementsInstanced(GL_TRIANGLES, g->count, GL_UNSIGNED_INT, nullptr, GLsizei(g->view.size()));
     ++stats_.drawCalls;
     stats_.triangles += std::size_t(g->count / 3) * g->view.size();
   }
+  gl::ActiveTexture(GL_TEXTURE0);
   drawRuns(plantRuns_, shadowed, true);
   gl::Disable(GL_CULL_FACE);
 

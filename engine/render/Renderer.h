@@ -91,6 +91,11 @@ class Renderer : public FrameDrawer {
     std::vector<InstanceData> view, shadow;
     std::size_t viewAt = 0, shadowAt = 0;  // where they start in the frame's instance buffer
     float nearest = 0;                     // this frame's nearest instance from the camera
+    bool lowDetail = false;                // a part's far mesh: one shadow tap at most
+    // Painted bands (Mesh::paint): a one-row texture and where the mesh lies along it.
+    unsigned paint = 0;
+    float paintAxis[4] = {0, 0, 0, 0};
+    int paintVertices = 0;
   };
   // A stretch of one vegetation's instances drawn with one mesh.
   struct PlantRun {
@@ -115,7 +120,7 @@ class Renderer : public FrameDrawer {
                    const char* defines = "") const;
   GpuMesh upload(const Mesh& mesh, bool instanced) const;
   void release(GpuMesh& m) const;
-  GpuMesh* meshFor(const std::shared_ptr<const Mesh>& mesh);
+  GpuMesh* meshFor(const std::shared_ptr<const Mesh>& mesh, bool lowDetail = false);
   GpuMesh* modelMeshFor(const std::shared_ptr<const ModelData>& model);
   static InstanceData instance(const glm::mat4& model, Color tint);
   void bindInstances(unsigned buffer, std::size_t first) const;
@@ -149,13 +154,19 @@ class Renderer : public FrameDrawer {
   // The scaled 3D view: colour and depth textures, blitted onto the screen before the UI.
   unsigned viewFbo_ = 0, viewColour_ = 0, viewDepth_ = 0;
   int viewFboWidth_ = 0, viewFboHeight_ = 0;
-  // The lit world programs by shadow test: none, one filtered tap, four (see Shaders.h).
+  // The lit world programs by shadow test: none, one filtered tap, four (see Shaders.h); and
+  // for painted low-detail meshes: none, one tap.
   unsigned litPrograms_[3] = {0, 0, 0};
+  unsigned paintPrograms_[2] = {0, 0};
   unsigned skyProgram_ = 0, uiProgram_ = 0, quadProgram_ = 0, depthProgram_ = 0;
   static constexpr int kShadowSize = 1024;
   static constexpr float kShadowNormalOffset = 0.05f;  // metres, under one texel (6 cm)
   static constexpr float kShadowBias = 0.0002f;        // of the light's 200 m depth: 4 cm
   static constexpr float kFullShadowWithin = 14;       // metres: nearer casters keep every detail
+  // By quality (low, medium, high): how many pixels of the screen what a part's low-detail mesh
+  // leaves out may span, and the distance in metres nearer than which no part takes it.
+  static constexpr float kLowDetailPixels[3] = {6, 3, 2};
+  static constexpr float kLowDetailFloor[3] = {6, 10, 12};
   unsigned shadowFbo_ = 0, shadowMap_ = 0;  // zero: no shadows on this driver
   // Where this frame's shadows can fall; ground and water elsewhere skip the shadow test.
   ShadowCells shadowCells_;

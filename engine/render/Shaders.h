@@ -45,6 +45,14 @@ flat out vec3 vSun;
 flat out float vAlpha;
 out float vFog;
 out vec3 vLight;
+#if PAINT
+uniform vec4 uPaintAxis;     // the strip's coordinate is dot(position, xyz) - w (0 to 1 along it)
+uniform int uPaintVertices;  // the leading vertices (the part's own shape) that take the paint
+out float vPaintAt;
+flat out float vPaintable;
+flat out vec3 vBase;
+flat out vec3 vTint;
+#endif
 void main() {
   mat3 m = instanceBasis();
   vec3 world = instanceWorld(m);
@@ -52,8 +60,18 @@ void main() {
   mat3 cof = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
   vec3 n = normalize(cof * aNormal) * sign(dot(m[0], cof[0]));
   vec4 base = aColour * iTint;
+#if PAINT
+  // The light alone: each pixel takes its colour from the paint or from the vertex.
+  vAmbient = uAmbient;
+  vSun = uLightColour * max(dot(n, uLightDir), 0.0);
+  vBase = base.rgb;
+  vTint = iTint.rgb;
+  vPaintAt = dot(aPosition, uPaintAxis.xyz) - uPaintAxis.w;
+  vPaintable = gl_VertexID < uPaintVertices ? 1.0 : 0.0;
+#else
   vAmbient = base.rgb * uAmbient;
   vSun = base.rgb * uLightColour * max(dot(n, uLightDir), 0.0);
+#endif
   vAlpha = base.a;
   float d = length(world - uCameraPos);
   vFog = 0.0;
@@ -67,6 +85,7 @@ void main() {
 }
 )";
 
+// PAINT (defined before this, 0 or 1) draws a low-detail mesh's painted bands (Mesh::paint).
 // SHADOW_TAPS (defined before this) picks the shadow test: 0 none (beyond the shadow map, or low
 // quality), 1 one filtered tap (the sampler compares the four nearest texels), 4 four filtered
 // taps half a texel apart (a 3 x 3 texel filter: soft edges without stair steps). No branch:
@@ -83,9 +102,24 @@ uniform highp sampler2DShadow uShadowMap;
 uniform float uShadowTexel;  // one texel of the map, in its coordinates
 uniform float uShadowBias;   // in the map's depth units
 #endif
+#if PAINT
+in float vPaintAt;
+flat in float vPaintable;
+flat in vec3 vBase;
+flat in vec3 vTint;
+uniform sampler2D uPaint;  // one row of colours; alpha 0 where the vertex's own shows
+#endif
 out vec4 fragColour;
 void main() {
+#if PAINT
+  vec4 paint = texture(uPaint, vec2(vPaintAt, 0.5));
+  vec3 colour = mix(vBase, paint.rgb * vTint, paint.a * vPaintable);
+  vec3 ambient = colour * vAmbient;
+  vec3 sun = colour * vSun;
+#else
+  vec3 ambient = vAmbient;
   vec3 sun = vSun;
+#endif
 #if SHADOW_TAPS > 0
   vec3 p = vec3(vLight.xy, vLight.z - uShadowBias);
 #if SHADOW_TAPS == 4
@@ -99,7 +133,7 @@ void main() {
   vec2 edge = abs(vLight.xy - 0.5) * 2.0;
   sun *= mix(lit, 1.0, clamp((max(edge.x, edge.y) - 0.8) * 5.0, 0.0, 1.0));
 #endif
-  fragColour = vec4(mix(vAmbient + sun, uFogColour, vFog), vAlpha);
+  fragColour = vec4(mix(ambient + sun, uFogColour, vFog), vAlpha);
 }
 )";
 

@@ -2,6 +2,7 @@
 // clear message naming the file, the line and the part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -285,6 +286,20 @@ TEST(ContentModels, LowDetailMeshesAreSoundAndCheaper) {
       EXPECT_FALSE(low->lowDetail);
     }
     EXPECT_LT(far * 10, full * 8) << far << " of " << full << " triangles";
+  }
+  // The zebra keeps its bands from afar: painted on its body, neck and legs.
+  std::string error;
+  auto zebra = lib.get("zebra", error);
+  ASSERT_TRUE(zebra) << error;
+  for (const char* part : {"Body", "Neck", "LegFL", "LegBR"}) {
+    SCOPED_TRACE(part);
+    const eng::ModelPart* p = zebra->part(part);
+    ASSERT_TRUE(p && p->mesh && p->mesh->lowDetail);
+    const eng::MeshPaint* paint = p->mesh->lowDetail->paint.get();
+    ASSERT_TRUE(paint);
+    const auto bands = std::count_if(paint->strip.begin(), paint->strip.end(), [](const eng::Color& c) { return c.a > 0; });
+    EXPECT_GT(bands, 0);
+    EXPECT_LT(bands, std::ptrdiff_t(paint->strip.size()));
   }
 }
 

@@ -113,6 +113,7 @@ void World::reset() {
     b->compound.reset();
     b->parts.clear();
     b->children.clear();
+    b->shaped = false;
     b->riders.clear();
     b->dirty = false;
     if (b->rb) markDirty(*b);
@@ -170,7 +171,10 @@ void World::prepare(Collider* c) {
   }
   s->parkedBy = c;
   c->parked_ = s.get();
-  if (c->isTrigger || !hasBodyAbove(*c)) keepProxy(*s, c->transform().position());
+  if (c->isTrigger || !hasBodyAbove(*c)) {
+    keepProxy(*s, c->transform().position());
+    s->object.room();
+  }
   s->preparedIndex = preparedColliders_.size();
   preparedColliders_.push_back(std::move(s));
   const std::size_t all = colliders_.size() + preparedColliders_.size();
@@ -199,10 +203,12 @@ void World::prepare(Rigidbody* rb) {
   b->parkedBy = rb;
   rb->parked_ = b.get();
   keepProxy(*b, rb->transform().position());
+  b->body.room();
   b->preparedIndex = preparedBodies_.size();
   preparedBodies_.push_back(std::move(b));
   makeRoom(bodies_, bodies_.size() + preparedBodies_.size());
   makeRoom(pendingBodies_, bodies_.size() + preparedBodies_.size());
+  makeRoom(near_, bodies_.size() + preparedBodies_.size());
 }
 
 void World::forget(Collider* c) {
@@ -296,6 +302,7 @@ void World::add(Rigidbody* rb) {
     markDirty(*b);
     insertBySerial(bodies_, std::move(b));
   }
+  updateNear(*rb->slot_);
   // Colliders below it may now move with it.
   rb->gameObject()->visit([this](GameObject* g) {
     for (const auto& comp : g->components()) {
@@ -322,6 +329,7 @@ void World::remove(Rigidbody* rb) {
   rb->slot_ = nullptr;
   b->parkedBy = rb;
   rb->parked_ = b;
+  updateNear(*b);
   dirty_ = true;
 }
 
@@ -523,6 +531,8 @@ void World::flush() {
       b->parts.insert(at, &s);
       markDirty(*b);
     }
+    // Into loose_ or out of it (putIn and takeOut see to placed_).
+    if (s.loose != (!s.inWorld && (!s.body || s.trigger))) placedStale_ = true;
   }
   pendingColliders_.clear();
   // Bodies built next are put on the ground as it is now.
@@ -542,8 +552,11 @@ void World::findTerrains() {
   if (!placedStale_) return;
   placedStale_ = false;
   placed_.clear();
+  loose_.clear();
   terrains_.clear();
   for (auto& s : colliders_) {
+    s->loose = s->collider && !s->inWorld && (!s->body || s->trigger);
+    if (s->loose) loose_.push_back(s.get());
     if (!s->collider || !s->inWorld) continue;
     placed_.push_back(s.get());
     if (!s->trigger && s->desc.type == ShapeType::Terrain) terrains_.push_back(static_cast<const TerrainCollider*>(s->collider));
@@ -634,10 +647,25 @@ vec3 objectPosition(const BodySlot& b, const btTransform& at) {
 void World::teardownBody(BodySlot& b) {
   if (b.body && b.body->isInWorld()) leave(b);
   b.far = false;
+  b.shaped = false;
   b.body.reset();
   b.compound.reset();
   b.children.clear();
   b.offset = vec3(0);
+  updateNear(b);
+}
+
+void World::updateNear(BodySlot& b) {
+  const bool wanted = b.rb && !b.far;
+  if (wanted == b.near) return;
+  b.near = wanted;
+  // A few hundred at most (the rest are far): a sorted insert or erase is a short move.
+  auto at = std::lower_bound(near_.begin(), near_.end(), b.serial, [](const BodySlot* x, uint64_t k) { return x->serial < k; });
+  if (wanted) {
+    near_.insert(at, &b);
+  } else if (at != near_.end() && *at == &b) {
+    near_.erase(at);
+  }
 }
 
 void World::rebuildBody(BodySlot& b) {
@@ -654,6 +682,7 @@ void World::rebuildBody(BodySlot& b) {
     concave = concave || p->built->concave;
   }
   b.kinematic = rb.isKinematic || concave;
+  b.shaped = !b.children.empty();
   if (concave && !rb.isKinematic && !b.warnedConcave) {
     log::warn(where(rb) + ": a mesh or terrain collider cannot move as a dynamic body; it moves as kinematic");
     b.warnedConcave = true;
@@ -769,8 +798,8 @@ void World::takeMove(BodySlot& b) {
 // Moves made in fixedUpdate are put on the ground now, not at the next step: the frame would
 // draw them before that, dug into the bank they walked into.
 void World::takeMoves() {
-  for (auto& b : bodies_) {
-    if (b->rb && b->body && !b->dirty && !b->kinematic && !b->far) takeMove(*b);
+  for (BodySlot* b : near_) {
+    if (b->body && !b->dirty && !b->kinematic) takeMove(*b);
   }
 }
 
@@ -847,15 +876,14 @@ void World::checkCollider(ColliderSlot& s) {
 }
 
 void World::syncIn(float dt) {
-  // Notice what code changed since the last step. A far body's parts meet nothing: they are
-  // looked at as it comes back.
-  for (auto& up : colliders_) {
-    ColliderSlot& s = *up;
-    if (s.body && s.body->far && !s.trigger) continue;
-    checkCollider(s);
-  }
-  for (auto& b : bodies_) {
-    if (!b->rb || b->dirty || b->far) continue;  // a far one is looked at as it comes back
+  // Notice what code changed since the last step. A far body and its parts meet nothing: they
+  // are looked at as it comes back.
+  findTerrains();
+  for (ColliderSlot* s : placed_) checkCollider(*s);
+  for (ColliderSlot* s : loose_) checkCollider(*s);
+  for (BodySlot* b : near_) {
+    for (ColliderSlot* part : b->parts) checkCollider(*part);
+    if (b->dirty) continue;
     // A body left out for a non-finite pose comes back once its object has a finite one.
     const bool outButPlaceable = !b->body && finite(b->rb->transform().position()) && finite(b->rb->transform().rotation());
     if (outButPlaceable || b->rb->isKinematic != b->kinematicFlag || clampLayer(b->rb->gameObject()->layer()) != b->layer) {
@@ -869,8 +897,15 @@ void World::syncIn(float dt) {
     const vec3 p = f->transform().position();
     if (finite(p) && f->radius >= 0) focusAt_.emplace_back(p, f->radius);
   }
-  for (auto& up : bodies_) {
-    BodySlot& b = *up;
+  const std::size_t count = bodies_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    // The slots, their components and objects lie apart in memory: ask for them ahead.
+    if (i + 8 < count) __builtin_prefetch(bodies_[i + 8].get());
+    if (i + 4 < count) __builtin_prefetch(bodies_[i + 4]->rb);
+    if (i + 2 < count) {
+      if (const Rigidbody* ahead = bodies_[i + 2]->rb) __builtin_prefetch(&ahead->transform());
+    }
+    BodySlot& b = *bodies_[i];
     if (!b.rb || !b.body) continue;
     if (b.far) {
       if (wantsFar(b, 0) && stepFar(b, dt)) continue;
@@ -887,7 +922,7 @@ void World::syncIn(float dt) {
 // ---- far bodies ----------------------------------------------------------------------------
 
 bool World::wantsFar(const BodySlot& b, float margin) const {
-  if (!b.rb->simplifyFar || focusAt_.empty() || b.children.empty()) return false;
+  if (!b.rb->simplifyFar || focusAt_.empty() || !b.shaped) return false;
   for (const vec4& f : focusAt_) {
     const vec3 d = b.pos - vec3(f);
     const float r = f.w + margin;
@@ -916,6 +951,7 @@ float World::liftOf(const BodySlot& b, vec3 p, quat q) const {
 void World::sendFar(BodySlot& b) {
   if (b.body->isInWorld()) leave(b);
   b.far = true;
+  updateNear(b);
   b.grounded = false;
   b.lift = liftOf(b, b.pos, b.rot);
   b.up = glm::conjugate(b.rot) * vec3(0, 1, 0);
@@ -938,6 +974,7 @@ void World::bringBack(BodySlot& b) {
   enter(b, int(groupOf(b.layer)), int(maskOf(b.layer)));
   body.activate(true);
   b.far = false;
+  updateNear(b);
   // Far, it stood on the terrain by its origin: a long body facing up a bank comes back with
   // its uphill end in the ground.
   if (!b.kinematic && liftOutOfGround(b)) {
@@ -1040,9 +1077,9 @@ void World::keepFarPairs(const std::vector<Pair>& before, std::vector<Pair>& nex
 }
 
 void World::syncOut() {
-  for (auto& up : bodies_) {
-    BodySlot& b = *up;
-    if (!b.rb || !b.body || b.far) continue;
+  for (BodySlot* near : near_) {
+    BodySlot& b = *near;
+    if (!b.body) continue;
     Rigidbody& rb = *b.rb;
     btRigidBody& body = *b.body;
     if (!b.kinematic && body.isActive()) {

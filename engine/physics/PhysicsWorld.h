@@ -62,8 +62,9 @@ struct PairFilter : btOverlapFilterCallback {
   }
 };
 
-// A Bullet object held in its slot's own storage: made again in the same place, it costs no
-// allocation (a pooled body switched on, a body rebuilt for a changed collider).
+// A Bullet object made again in the same room: a pooled body switched on, or a body rebuilt
+// for a changed collider, costs no allocation. The room is given once (room()) and kept apart
+// from the slot, so a slot's fields the step reads stay together.
 template <class T>
 class InPlace {
  public:
@@ -71,10 +72,14 @@ class InPlace {
   InPlace(const InPlace&) = delete;
   InPlace& operator=(const InPlace&) = delete;
   ~InPlace() { reset(); }
+  void room() {
+    if (!room_) room_ = std::make_unique<Room>();
+  }
   template <class... Args>
   T& emplace(Args&&... args) {
     reset();
-    live_ = new (static_cast<void*>(bytes_)) T(std::forward<Args>(args)...);
+    room();
+    live_ = new (static_cast<void*>(room_->bytes)) T(std::forward<Args>(args)...);
     return *live_;
   }
   void reset() {
@@ -86,8 +91,11 @@ class InPlace {
   explicit operator bool() const { return live_ != nullptr; }
 
  private:
-  alignas(16) unsigned char bytes_[sizeof(T)];
+  struct Room {
+    alignas(16) unsigned char bytes[sizeof(T)];
+  };
   T* live_ = nullptr;
+  std::unique_ptr<Room> room_;
 };
 
 // The broadphase keeps the proxy (and its tree leaf) of an object taken out of the world for
@@ -194,6 +202,7 @@ struct ColliderSlot {
   uint64_t shapeVersion = 0;
   bool dirty = true;
   bool inWorld = false;
+  bool loose = false;  // in World::loose_
   // Out of the world but kept for its collider (disabled, or not yet enabled): its shape and
   // lists are reused when the collider comes back. In `colliders_` (dead there) once it has
   // been in the world, in `prepared_` before that.
@@ -202,10 +211,31 @@ struct ColliderSlot {
 };
 
 struct BodySlot {
+  // First what each step reads of every body, far ones included.
   Rigidbody* rb = nullptr;  // null once removed
+  InPlace<btRigidBody> body;
+  bool dirty = true;
+  // Out of the Bullet world, far from every focus, moved simply (stepFar).
+  bool far = false;
+  bool grounded = false;   // (far) standing on the terrain
+  bool kinematic = false;  // as simulated (a concave part makes it kinematic)
+  bool shaped = false;     // has a built part (children not empty)
+  float lift = 0;          // (far) from the shape's lowest point up to the object's origin
+  // Values last exchanged with the Rigidbody, to notice what code changed.
+  uint64_t version = 0;  // the transform's world version pos and rot were taken at; 0: none
+  vec3 pos{0, 0, 0};
+  quat rot{1, 0, 0, 0};
+  vec3 up{0, 1, 0};  // (far) the world's up in the body's frame when `lift` was found
+  vec3 vel{0, 0, 0}, angVel{0, 0, 0};
+  float mass = -1, drag = -1, angularDrag = -1;
+  bool gravity = true;
+  bool kinematicFlag = false;
+  bool warnedConcave = false;
+  bool warnedUnderground = false;
+  vec3 angularFactor{1, 1, 1};
   uint64_t serial = 0;
   int layer = 0;
-  InPlace<btRigidBody> body;
+  bool near = false;  // in World::near_
   btBroadphaseProxy* proxy = nullptr;  // kept while `body` is out of the world (far, parked)
   std::unique_ptr<btCompoundShape> compound;
   std::unique_ptr<btEmptyShape> empty;
@@ -215,24 +245,6 @@ struct BodySlot {
   std::vector<ColliderSlot*> parts;     // non-trigger colliders attached, creation order
   std::vector<ColliderSlot*> children;  // the parts in the shape, by child index
   std::vector<ColliderSlot*> riders;    // triggers that move with it
-  bool dirty = true;
-  // Out of the Bullet world, far from every focus, moved simply (stepFar).
-  bool far = false;
-  bool grounded = false;  // (far) standing on the terrain
-  float lift = 0;         // (far) from the shape's lowest point up to the object's origin
-  vec3 up{0, 1, 0};       // (far) the world's up in the body's frame when `lift` was found
-  bool kinematic = false;   // as simulated (a concave part makes it kinematic)
-  bool kinematicFlag = false;
-  bool warnedConcave = false;
-  bool warnedUnderground = false;
-  // Values last exchanged with the Rigidbody, to notice what code changed.
-  vec3 pos{0, 0, 0};
-  quat rot{1, 0, 0, 0};
-  uint64_t version = 0;  // the transform's world version pos and rot were taken at; 0: none
-  vec3 vel{0, 0, 0}, angVel{0, 0, 0};
-  float mass = -1, drag = -1, angularDrag = -1;
-  bool gravity = true;
-  vec3 angularFactor{1, 1, 1};
   Rigidbody* parkedBy = nullptr;  // as ColliderSlot::parkedBy
   std::size_t preparedIndex = 0;
 };
@@ -337,6 +349,8 @@ class World {
   // Fills terrains_ and placed_ again if anything was put in or taken out since.
   void findTerrains();
   void teardownBody(BodySlot& b);
+  // Puts b in near_ or takes it out, as its Rigidbody and far flag now say.
+  void updateNear(BodySlot& b);
   // In and out of the Bullet world, keeping the broadphase proxy for the next time in.
   void enter(BodySlot& b, int group, int mask);
   void leave(BodySlot& b);
@@ -412,7 +426,14 @@ class World {
   // The static colliders and triggers in the world (objects of their own), in serial order:
   // what the per-step passes over placed things walk instead of every collider.
   std::vector<ColliderSlot*> placed_;
+  // Colliders neither placed nor part of a body (a shape with a problem): looked at each step
+  // for a fix.
+  std::vector<ColliderSlot*> loose_;
   bool placedStale_ = true;
+  // Bodies of live Rigidbodies that are not far, by serial: what the step checks for changed
+  // flags and colliders (a far one is looked at as it comes back), takes moves of and writes
+  // back.
+  std::vector<BodySlot*> near_;
   std::vector<const PhysicsFocus*> foci_;         // live, in registration order
   std::vector<vec4> focusAt_;                     // each focus's position and radius, this step
   std::vector<Pair> kept_, merged_;               // keepFarPairs' buffers

@@ -7,7 +7,8 @@
 // 10,000), so a larger N is more animals, not more crowded ones. The animals bite for 0 and
 // the player never gets hungry or thirsty: a long run must not end in the lose screen's pause.
 // Global operator new is counted: `allocs_per_frame` is reported beside the time, and
-// `simplified` tells how many bodies were far from the player, out of the Bullet world.
+// `simplified` tells how many bodies were far from the player, out of the Bullet world, and
+// `slowed` how many animals were far from the camera and out of its view (FarUpdate).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "AllocCounter.h"
+#include "engine/core/FarUpdate.h"
 #include "engine/core/Log.h"
 #include "engine/core/Simulation.h"
 #include "engine/core/Time.h"
@@ -80,6 +82,14 @@ struct Crowd {
   }
 
   int Out() const { return static_cast<int>(spawner->objects_spawned.size()); }
+  int Slowed() const {  // far and out of view: on their FarUpdate's reduced rate
+    int n = 0;
+    for (NPCBehaviour* a : spawner->GetSpawnedObjects()) {
+      const eng::FarUpdate* f = a ? a->gameObject()->getComponent<eng::FarUpdate>() : nullptr;
+      n += f && f->reduced();
+    }
+    return n;
+  }
   int Aroused() const {
     int n = 0;
     for (NPCBehaviour* a : spawner->GetSpawnedObjects()) n += a && !a->Calm();
@@ -99,6 +109,7 @@ void BM_PlaySceneAnimals(benchmark::State& state) {
   state.counters["allocs_per_frame"] = double(bench::allocations.load() - before) / double(state.iterations());
   state.counters["out"] = c.Out();
   state.counters["aroused"] = c.Aroused();
+  state.counters["slowed"] = c.Slowed();
   if (const eng::PhysicsModule* m = eng::PhysicsModule::current()) {
     const auto stats = m->stats();
     state.counters["bodies"] = stats.bodies;

@@ -81,7 +81,7 @@ void AnimationModule::animate() {
     }
     e.owed += scaled;
     e.owedUnscaled += unscaled;
-    if (e.every > 1 && (tick + e.phase) % e.every != 0) continue;
+    if (e.every > 1 && !detail::dueAt(tick, e.every, e.phase)) continue;
     const float owed = e.owed;
     const float dt = a->updateMode == AnimatorUpdateMode::unscaled ? e.owedUnscaled : owed;
     e.owed = e.owedUnscaled = 0;

@@ -121,6 +121,12 @@ class Component : public Object {
 
 namespace eng::detail {
 
+// Whether a frame or step count is one a rate of `every` (at least 2) with `phase` runs on; the
+// rates in use are mostly powers of two, which need no division.
+inline bool dueAt(uint64_t tick, uint32_t every, uint32_t phase) {
+  return (every & (every - 1)) == 0 ? ((tick + phase) & (every - 1)) == 0 : (tick + phase) % every == 0;
+}
+
 // Which frame callbacks T (or a class between it and Component) overrides. A member
 // pointer names the class that declared the function, so this needs no instance.
 template <class T>

@@ -26,8 +26,8 @@ void FarUpdate::update() {
   if (view.valid && n > 1) {
     const vec3 at = transform().position();
     const vec3 off = at - view.eye;
-    // Until the next look: this rate's frames, and one more before a new rate holds.
-    const float turn = glm::radians(std::max(turnSpeed, 0.f)) * float(n + 1) * Time::unscaledDeltaTime();
+    // It looks every frame; a new rate holds from the next one.
+    const float turn = glm::radians(std::max(turnSpeed, 0.f)) * 2 * Time::unscaledDeltaTime();
     far = glm::dot(off, off) > distance * distance && !view.mayShow(at, std::max(radius, 0.f), turn);
   }
   if (far != reduced_) apply(far);
@@ -38,8 +38,11 @@ void FarUpdate::apply(bool far) {
   const int n = far ? std::clamp(every, 1, 255) : 1;
   // One stagger for the whole object, so its parts' callbacks keep their order in a frame.
   const auto phase = static_cast<uint32_t>(serial() % static_cast<uint64_t>(n));
+  // Not itself: it looks every frame, so an object coming into view is back at once.
   gameObject()->visit([&](GameObject* g) {
-    for (const auto& c : g->components()) c->setUpdateRate(n, phase);
+    for (const auto& c : g->components()) {
+      if (c.get() != this) c->setUpdateRate(n, phase);
+    }
   });
 }
 

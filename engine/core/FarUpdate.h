@@ -6,9 +6,10 @@
 // with no camera at all, they run every frame, and the first call back makes up what was
 // skipped, so the object is where and as far on as it would have been.
 //
-// It looks again only on its own reduced frames, so the view test allows the camera to turn
-// at `turnSpeed` until then; the objects it slows are staggered over the frames by their
-// creation order, so a crowd costs the same every frame.
+// It looks every frame itself (a position and a cone test), and a new rate holds from the
+// next frame, so the view test allows the camera to turn at `turnSpeed` for two frames; the
+// objects it slows are staggered over the frames by their creation order, so a crowd costs the
+// same every frame.
 #include "engine/core/Component.h"
 
 namespace eng {

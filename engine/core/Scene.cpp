@@ -312,7 +312,7 @@ void Scene::dispatch(Callback which) {
   // Update and late update go by the frame, so one object's both fall in the same frames.
   const uint64_t tick = index == 1 ? ++fixedTicks_ : static_cast<uint64_t>(Time::frameCount());
   const float dt = Time::deltaTime();
-  auto due = [tick](const DispatchEntry& e) { return e.every <= 1 || (tick + e.phase) % e.every == 0; };
+  auto due = [tick](const DispatchEntry& e) { return e.every <= 1 || detail::dueAt(tick, e.every, e.phase); };
   // Components added during the loop have not started, so the growing size is harmless; a
   // component switched off by an earlier callback has its entry cleared at once.
   constexpr std::size_t kAhead = 4;  // components are scattered: ask for the next ones early

@@ -98,6 +98,7 @@ TEST(FarUpdate, AZebraBehindTheCameraIsSlowedAndBackAtFullRateInViewOrNear) {
   EXPECT_EQ(anim->updateEvery(), 8) << "its animator with it";
   EXPECT_EQ(bar->updateEvery(), 8) << "and the health bar under it";
   EXPECT_EQ(anim->updatePhase(), s.zebra->updatePhase()) << "all of it on the same frames";
+  EXPECT_EQ(s.far->updateEvery(), 1) << "but what looks at the view, every frame";
 
   // Slowed, it keeps its rules: its timers walk it about, its animator goes on.
   const vec3 start = s.zebra->transform().position();
@@ -114,16 +115,17 @@ TEST(FarUpdate, AZebraBehindTheCameraIsSlowedAndBackAtFullRateInViewOrNear) {
   EXPECT_GT(levelDistance(s.zebra->transform().position(), start), 1.f);
   EXPECT_NE(anim->currentState(0).normalizedTime, stateTime);
 
-  // In front of the camera, far as it is: the full rate within the frames it looks again in.
+  // In front of the camera, far as it is: the full rate from the frame after the one it
+  // was seen in.
   s.zebra->transform().setPosition(s.seen(100));
-  EXPECT_GE(s.framesUntil(1, 10), 0) << "in view";
+  EXPECT_GE(s.framesUntil(1, 2), 0) << "in view";
   EXPECT_FALSE(s.far->reduced());
   EXPECT_EQ(anim->updateEvery(), 1);
 
   s.zebra->transform().setPosition(s.seen(-100));
   ASSERT_GE(s.framesUntil(8, 10), 0);
   s.zebra->transform().setPosition(s.seen(-30));
-  EXPECT_GE(s.framesUntil(1, 10), 0) << "30 m behind the camera: near";
+  EXPECT_GE(s.framesUntil(1, 2), 0) << "30 m behind the camera: near";
 }
 
 TEST(FarUpdate, ASlowedZebraWalksToWhereAFullRateOneDoes) {

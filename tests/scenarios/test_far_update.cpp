@@ -115,8 +115,15 @@ TEST(FarUpdate, AZebraBehindTheCameraIsSlowedAndBackAtFullRateInViewOrNear) {
   EXPECT_GT(levelDistance(s.zebra->transform().position(), start), 1.f);
   EXPECT_NE(anim->currentState(0).normalizedTime, stateTime);
 
-  // In front of the camera, far as it is: the full rate from the frame after the one it
-  // was seen in.
+  // Just outside the view it is slowed all the same; in front of the camera, far as it is:
+  // the full rate from the frame after the one it was seen in.
+  const eng::ViewHint& v = eng::viewHint();
+  const vec3 ahead = glm::normalize(vec3(v.forward.x, 0, v.forward.z));
+  const float beyondEdge = std::acos(v.cosHalf) + glm::radians(15.f);  // 15 degrees out of the cone
+  const vec3 side = glm::angleAxis(beyondEdge, vec3(0, 1, 0)) * ahead * 100.f + v.eye;
+  s.zebra->transform().setPosition({side.x, s.terrain->heightAt(side) + 0.05f, side.z});
+  s.sim->step(20);
+  EXPECT_TRUE(s.far->reduced()) << "15 degrees outside the view";
   s.zebra->transform().setPosition(s.seen(100));
   EXPECT_GE(s.framesUntil(1, 2), 0) << "in view";
   EXPECT_FALSE(s.far->reduced());

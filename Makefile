@@ -36,7 +36,8 @@ deps:
 	fi
 
 # -O1 without debug info: most of the speed of -O2 at little more than half the compile time,
-# which is what keeps a fresh build on a 2-core machine short. Benchmarks build with -O3.
+# which is what keeps a fresh build on a 2-core machine short (the tests' own code builds at
+# -O0, CMakeLists.txt says why). Benchmarks build with -O3.
 $(BUILD)/build.ninja: CMakeLists.txt | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" $(CMAKE_FLAGS)
 

@@ -782,6 +782,16 @@ void World::takeMove(BodySlot& b) {
     // between steps need them now.
     if (body.isInWorld() && !stepping_) bt_->world.updateSingleAabb(&body);
   }
+  if (b.kinematic) {
+    // Bullet keeps a kinematic body awake: each step it takes its velocity from its move,
+    // finds its bounds and hands it to the solver. One that stood still a whole step (its
+    // velocity now zero) rests until code moves it.
+    if (put) {
+      if (body.getActivationState() != DISABLE_DEACTIVATION) body.forceActivationState(DISABLE_DEACTIVATION);
+    } else if (body.getActivationState() != ISLAND_SLEEPING && body.getLinearVelocity().isZero() && body.getAngularVelocity().isZero()) {
+      body.forceActivationState(ISLAND_SLEEPING);
+    }
+  }
   // Where it was put or stood, unless the ground moved it since (just built, it was lifted
   // out): the way back through the offset is not exact.
   const btTransform placed = put ? to : bodyPose(b, b.pos, b.rot);

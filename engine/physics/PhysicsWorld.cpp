@@ -891,7 +891,15 @@ void World::syncIn(float dt) {
   findTerrains();
   for (ColliderSlot* s : placed_) checkCollider(*s);
   for (ColliderSlot* s : loose_) checkCollider(*s);
-  for (BodySlot* b : near_) {
+  const std::size_t nearCount = near_.size();
+  for (std::size_t i = 0; i < nearCount; ++i) {
+    // Each check reads the slot, its part list, the part's slot, the collider and its object:
+    // asked for a few bodies ahead, one link further each time.
+    if (i + 8 < nearCount) __builtin_prefetch(near_[i + 8]);
+    if (i + 6 < nearCount && !near_[i + 6]->parts.empty()) __builtin_prefetch(near_[i + 6]->parts.data());
+    if (i + 4 < nearCount && !near_[i + 4]->parts.empty()) __builtin_prefetch(near_[i + 4]->parts.front());
+    if (i + 2 < nearCount && !near_[i + 2]->parts.empty()) __builtin_prefetch(near_[i + 2]->parts.front()->collider);
+    BodySlot* b = near_[i];
     for (ColliderSlot* part : b->parts) checkCollider(*part);
     if (b->dirty) continue;
     // A body left out for a non-finite pose comes back once its object has a finite one.

@@ -5,7 +5,8 @@
 // BM_RenderMenu, BM_RenderPlay and BM_RenderPlayCrowd200 are the menu, the play scene (the
 // tutorial done) and the play scene with 200 animals in view, drawn as a player's default
 // settings draw them: high quality, the 3D view's scale chosen from the frame times (given 150
-// frames to settle before the timing starts; render_scale is where it ended). The same cases
+// frames to settle before the timing starts; render_scale is where it ended, scale_changes how
+// often it moved while timed). The same cases
 // with /quality:Q/scale:S fix both. They run in the LP_NUM_THREADS=2 pass only.
 //
 // Each frame ends with glFinish: the offscreen driver's swap does not wait for the picture, so
@@ -153,10 +154,15 @@ void run(benchmark::State& state, Sandbox::Extra extra, const char* scene = "san
     }
   }
   const double cpu0 = processCpuSeconds();
+  int scaleChanges = 0;
+  float scale = s.window.renderer().stats().renderScale;
   for (auto _ : state) {
     s.sim->step(1);  // the frame, its render included
     s.window.swap();
     eng::gl::Finish();
+    const float now = s.window.renderer().stats().renderScale;
+    scaleChanges += now != scale;
+    scale = now;
   }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["all_threads_ms"] = (processCpuSeconds() - cpu0) * 1000 / double(state.iterations());
@@ -167,6 +173,7 @@ void run(benchmark::State& state, Sandbox::Extra extra, const char* scene = "san
   state.counters["plants"] = st.plantsDrawn;
   state.counters["draws"] = st.drawCalls;
   state.counters["render_scale"] = st.renderScale;
+  state.counters["scale_changes"] = scaleChanges;  // while timed: the automatic scale had settled when 0
   state.counters["low_detail_parts"] = st.lowDetailParts;
 }
 

@@ -35,6 +35,41 @@ TEST(RenderScale, FindsAFittingSizeAndComesBackWhenThereIsRoom) {
   EXPECT_EQ(g.scale(), 1.0f);
 }
 
+TEST(RenderScale, SettlesWithinAFewWindows) {
+  // 40 and 51 ms at full size (the menu, a crowd on two llvmpipe threads): 0.55 and 0.5 fit.
+  for (double pixels : {0.037, 0.048}) {
+    Governor g;
+    run(g, 3 * Governor::kWindow, 0.003, pixels, false);
+    EXPECT_LE(frameTime(g.scale(), 0.003, pixels, false), 0.92 * Governor::kBudget) << "at " << g.scale();
+    EXPECT_GE(g.scale(), 0.5f);
+  }
+}
+
+TEST(RenderScale, ALoadNearTheLineSettlesInsteadOfSeesawing) {
+  // Frames that fit at one size and sometimes miss at the next, with the noise of a busy
+  // machine (up to a fifth either way): the scale may try the next size, but ever more rarely.
+  struct Case {
+    double fixed, pixels;
+  } cases[] = {{0.004, 0.030}, {0.002, 0.040}, {0.006, 0.016}};
+  for (const Case& c : cases) {
+    Governor g;
+    unsigned seed = 12345;
+    auto noisy = [&](float scale) {
+      seed = seed * 1103515245u + 12345u;
+      const double jitter = 0.8 + 0.4 * double((seed >> 8) & 0xffff) / 65535.0;
+      return frameTime(scale, c.fixed, c.pixels, false) * jitter;
+    };
+    for (int i = 0; i < 600; ++i) g.frame(noisy(g.scale()));  // settled
+    int changes = 0;
+    float last = g.scale();
+    for (int i = 0; i < 60 * 120; ++i) {  // two minutes
+      g.frame(noisy(g.scale()));
+      if (g.scale() != last) ++changes, last = g.scale();
+    }
+    EXPECT_LE(changes, 12) << "fixed " << c.fixed << " pixels " << c.pixels;
+  }
+}
+
 TEST(RenderScale, NeverGoesBelowHalfAndIgnoresStalls) {
   Governor g;
   run(g, 400, 0.05, 0.05, false);  // hopeless: 100 ms at any size

@@ -5,7 +5,7 @@ spawned behind the camera (so their animators were not posing them), then the cr
 round to face them.
 
     tools/screenshots/crowd.py [--binary build/tidemaw] [--out docs/screenshots/play-crowd.png] [--animals 600]
-                               [--quality low|medium|high]
+                               [--quality low|medium|high] [--render-scale 0.5]
 
 The content folder is the game's own, linked into a temporary folder, with the play scene's
 spawner told to keep many more animals out, faster, and only the grazers and the big ones
@@ -48,6 +48,7 @@ def main():
     ap.add_argument("--frames", type=int, default=760)
     ap.add_argument("--size", default="1280x720")
     ap.add_argument("--quality", choices=["low", "medium", "high"], help="graphics quality (default: high)")
+    ap.add_argument("--render-scale", help="the 3D view's scale, 0.5 to 1 (default: 1, as every screenshot run)")
     a = ap.parse_args()
     content = os.path.join(ROOT, "content")
     with tempfile.TemporaryDirectory() as tmp:
@@ -76,7 +77,8 @@ def main():
             json.dump({"events": events}, f)
         cmd = ["xvfb-run", "-a", "-s", "-screen 0 %sx24" % a.size, a.binary, "--screenshot", a.out, "--frames",
                str(a.frames), "--scene", PLAY, "--content", mine, "--data-dir", data, "--input", script, "--size", a.size,
-               "--seed", "1"] + (["--quality", a.quality] if a.quality else [])
+               "--seed", "1"] + (["--quality", a.quality] if a.quality else []) + \
+              (["--render-scale", a.render_scale] if a.render_scale else [])
         return subprocess.call(cmd)
 
 

@@ -22,7 +22,6 @@ struct FreeNode {
 std::array<FreeNode*, kClasses> g_free{};
 // Game time comparisons allow for the drift of summed frame times.
 constexpr double kWaitSlack = 1e-6;
-constexpr std::size_t kAhead = 8;  // how far ahead of the resumes the prefetches run
 }  // namespace
 
 // Fresh frames of a class are cut from a block of kBlock, so frames started together sit side by
@@ -58,7 +57,10 @@ namespace {
 thread_local std::exception_ptr t_routineError;
 }  // namespace
 
-void Routine::promise_type::unhandled_exception() noexcept { t_routineError = std::current_exception(); }
+void Routine::promise_type::unhandled_exception() noexcept {
+  detail::t_leftNextFrame = true;
+  t_routineError = std::current_exception();
+}
 
 std::exception_ptr detail::takeRoutineError() { return std::exchange(t_routineError, nullptr); }
 
@@ -86,6 +88,8 @@ bool Routine::await_suspend(Handle parent) {
   Handle child = release();
   parent.promise().child = child;
   parent.promise().wait = WaitKind::Child;
+  child.promise().slot = parent.promise().slot;
+  detail::t_leftNextFrame = true;
   child.resume();
   if (!child.done()) return true;
   parent.promise().child = {};
@@ -140,6 +144,7 @@ RoutineId RoutineScheduler::start(Component* owner, const std::string* name, Rou
   Hot& hot = hot_[slot];
   hot.waiting = h;
   hot.stopped = false;
+  h.promise().slot = slot;
   if (owner) ++owner->routineCount_;
   order_.push_back(slot);
   RoutineId id{slot, e.generation};
@@ -157,14 +162,22 @@ void RoutineScheduler::markStopped(uint32_t slot) {
   if (hot.stopped) return;
   Entry& e = slots_[slot];
   hot.stopped = true;
-  ++hot.ticket;  // whatever it has filed is stale now
+  ++hot.ticket;  // whatever it has filed in the heaps or the condition list is stale now
+  cutNext(slot);
   ++stopped_;
   if (e.owner) --e.owner->routineCount_;
   e.owner = nullptr;
-  // A suspended frame goes now, while its owner surely exists; one that is running goes at
-  // the sweep. The slot itself is kept until the sweep so the run order stays valid. Its
-  // filed wait is left in its list and skipped as stopped.
-  if (!hot.running) {
+  // A suspended frame goes now, while its owner surely exists; one that is running goes when
+  // its resume returns. The slot itself is kept until the sweep so the run order stays valid.
+  bool isRunning = false;
+  for (Routine::Handle h = e.handle; h; h = h.promise().child) {
+    if (h == resuming_ || std::find(outer_.begin(), outer_.end(), h) != outer_.end()) {
+      h.promise().stopped = true;
+      isRunning = true;
+      detail::t_leftNextFrame = true;
+    }
+  }
+  if (!isRunning) {
     hot.waiting = {};
     destroyChain(std::exchange(e.handle, {}));
   }
@@ -200,25 +213,50 @@ void RoutineScheduler::clear() {
   for (uint32_t s : order_) release(s);
   order_.clear();
   next_.clear();
+  nextOrder_.clear();
+  nextHoles_ = 0;
   nextFrame_ = -1;
   nextFrameStart_ = 0;
   nextLastSeq_ = 0;
+  nextSortedEnd_ = 0;
   nextSorted_ = true;
   gameHeap_.clear();
   realHeap_.clear();
   until_.clear();
 }
 
-inline void RoutineScheduler::fileNext(uint32_t slot, Hot& hot) {
+// A routine waiting for the next frame again (itself or, nested, another of its chain) keeps
+// its place; otherwise it joins the end of the list.
+void RoutineScheduler::fileNext(uint32_t slot, Routine::Handle h) {
+  Entry& e = slots_[slot];
+  if (e.nextAt != kNowhere) {
+    next_[e.nextAt] = h;
+    return;
+  }
   const int64_t frame = Time::frameCount();
-  if (nextFrame_ != frame) [[unlikely]] {
+  if (nextFrame_ != frame) {
     nextFrame_ = frame;
     nextFrameStart_ = next_.size();
   }
-  const uint64_t seq = slots_[slot].seq;
-  if (seq < nextLastSeq_) [[unlikely]] nextSorted_ = false;
-  nextLastSeq_ = seq;
-  next_.push_back(Filed{slot, hot.ticket});
+  if (nextSorted_) {
+    if (e.seq < nextLastSeq_) {
+      nextSorted_ = false;
+      nextSortedEnd_ = next_.size();
+    } else {
+      nextLastSeq_ = e.seq;
+    }
+  }
+  e.nextAt = static_cast<uint32_t>(next_.size());
+  next_.push_back(h);
+  nextOrder_.push_back(ReadyOrder{e.seq, slot});
+}
+
+void RoutineScheduler::cutNext(uint32_t slot) {
+  Entry& e = slots_[slot];
+  if (e.nextAt == kNowhere) return;
+  next_[e.nextAt] = {};
+  e.nextAt = kNowhere;
+  ++nextHoles_;
 }
 
 // Files the wait the innermost routine `h` just asked for.
@@ -228,6 +266,7 @@ void RoutineScheduler::file(uint32_t slot, Routine::Handle h) {
   hot.waiting = h;
   const int64_t frame = Time::frameCount();
   if (p.wait == WaitKind::GameSeconds || p.wait == WaitKind::RealSeconds) {
+    cutNext(slot);
     slots_[slot].waitFrame = frame;
     const bool game = p.wait == WaitKind::GameSeconds;
     std::vector<Timed>& heap = game ? gameHeap_ : realHeap_;
@@ -235,37 +274,41 @@ void RoutineScheduler::file(uint32_t slot, Routine::Handle h) {
     heap.push_back(Timed{until, slots_[slot].seq, slot, hot.ticket});
     std::push_heap(heap.begin(), heap.end(), [](const Timed& a, const Timed& b) { return later(a.until, a.seq, b.until, b.seq); });
   } else if (p.wait == WaitKind::Until) {
+    cutNext(slot);
     slots_[slot].waitFrame = frame;
     slots_[slot].condition = p.condition;
     hot.condition = true;
     until_.push_back(Filed{slot, hot.ticket});
   } else {
-    fileNext(slot, hot);  // the next frame (also a bare suspension)
+    fileNext(slot, h);  // the next frame (also a bare suspension)
   }
 }
 
-// Resumes `h`, the routine of `slot` that was waiting. Returns true in the common case, where it
-// asked for the next frame again and so stays the one waiting, left for the caller to file. An
-// end, a failure, a stop, a nested routine or another wait go the long way, filed here.
-inline bool RoutineScheduler::step(uint32_t slot, Routine::Handle h) {
-  Routine::promise_type& p = h.promise();
-  p.wait = WaitKind::None;
-  hot_[slot].running = true;
+// Resumes `h` as the one running; returns whether it was stopped meanwhile. (The tick's
+// next-frame loop does the same inline, for routines whose wait is NextFrame already.)
+bool RoutineScheduler::resumeMarked(Routine::Handle h) {
+  const Routine::Handle outer = resuming_;
+  if (outer) outer_.push_back(outer);
+  h.promise().wait = WaitKind::None;  // a bare suspension counts as the next frame
+  resuming_ = h;
   h.resume();
-  Hot& hot = hot_[slot];  // the routine may have started others and moved the slots
-  hot.running = false;
-  if (p.wait == WaitKind::NextFrame && !hot.stopped) [[likely]] return true;
-  if (h.done() || hot.stopped) {
+  resuming_ = outer;
+  if (outer) outer_.pop_back();
+  return h.promise().stopped;
+}
+
+// After `h` of `slot` suspended or ended: files its new wait or finishes it.
+void RoutineScheduler::settle(uint32_t slot, Routine::Handle h, bool stopped) {
+  if (stopped || h.done()) {
     finish(slot, h);
   } else {
     while (Routine::Handle child = h.promise().child) h = child;
     file(slot, h);
   }
-  return false;
 }
 
 void RoutineScheduler::resume(uint32_t slot, Routine::Handle h) {
-  if (step(slot, h)) fileNext(slot, hot_[slot]);
+  settle(slot, h, resumeMarked(h));
 }
 
 // The cold end of a resume: a stop, a failure, or the end of a routine or of a nested one.
@@ -297,10 +340,7 @@ void RoutineScheduler::finish(uint32_t slot, Routine::Handle h) {
     parent.promise().child = {};
     h.destroy();
     h = parent;  // the awaiting routine goes on in the same frame
-    h.promise().wait = WaitKind::None;
-    hot_[slot].running = true;
-    h.resume();
-    hot_[slot].running = false;
+    resumeMarked(h);  // a stop meanwhile is seen at the top
   }
 }
 
@@ -341,13 +381,6 @@ void RoutineScheduler::popTimed(std::vector<Timed>& heap, double now, int64_t fr
   }
 }
 
-// A resume's cache misses are its frame and its owner (routines work on their owner's fields):
-// asking for both a few routines ahead lets the misses of several overlap.
-inline void RoutineScheduler::prefetch(uint32_t slot) const {
-  __builtin_prefetch(hot_[slot].waiting.address());
-  __builtin_prefetch(slots_[slot].owner);
-}
-
 inline void RoutineScheduler::runDue(uint32_t slot, uint32_t ticket) {
   Hot& hot = hot_[slot];
   if (hot.ticket != ticket) return;
@@ -363,17 +396,88 @@ inline void RoutineScheduler::runDue(uint32_t slot, uint32_t ticket) {
   resume(slot, hot_[slot].waiting);
 }
 
+// Resumes the next-frame entries [begin, end). By index, holding no reference across a resume:
+// a routine resumed here may start others and move the lists. An entry whose routine asks for
+// the next frame again is left as it is, so the common case is the resume alone: the frame is
+// not read back (that read waits for the routine's own store), only the flag a routine sets
+// when it leaves the list.
+inline void RoutineScheduler::resumeNext(std::size_t begin, std::size_t end) {
+  detail::t_leftNextFrame = false;
+  for (std::size_t i = begin; i < end; ++i) {
+    Routine::Handle h = next_[i];  // not const: libc++ 14 resumes only non-const handles
+    if (!h) continue;
+    resuming_ = h;  // nothing is being resumed around a tick, so nothing to save
+    h.resume();
+    if (!detail::t_leftNextFrame) [[likely]] continue;
+    resuming_ = {};
+    Routine::promise_type& p = h.promise();
+    settle(p.slot, h, p.stopped);
+    detail::t_leftNextFrame = false;  // set again by whatever settling it resumed
+  }
+  resuming_ = {};
+}
+
+// Drops the holes of next_ and sorts its first `dueCount` entries (the due ones) into start
+// order; returns where the due ones end now. Entries filed this frame stay after them.
+std::size_t RoutineScheduler::tidyNext(std::size_t dueCount) {
+  const std::size_t n = next_.size();
+  std::size_t kept = 0, due = 0, sortedEnd = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == dueCount) due = kept;
+    if (i == nextSortedEnd_) sortedEnd = kept;
+    if (!next_[i]) continue;
+    next_[kept] = next_[i];
+    nextOrder_[kept] = nextOrder_[i];
+    ++kept;
+  }
+  if (dueCount >= n) due = kept;
+  if (nextSortedEnd_ >= n) sortedEnd = kept;
+  next_.resize(kept);
+  nextOrder_.resize(kept);
+  nextHoles_ = 0;
+  if (!nextSorted_ && sortedEnd < due) {
+    // The front is in order already; the rest, usually a few, is sorted and merged in.
+    moved_.clear();
+    for (std::size_t i = 0; i < due; ++i) moved_.push_back(Moved{nextOrder_[i], next_[i]});
+    auto bySeq = [](const Moved& a, const Moved& b) { return a.order.seq < b.order.seq; };
+    std::sort(moved_.begin() + std::ptrdiff_t(sortedEnd), moved_.end(), bySeq);
+    std::size_t a = 0, b = sortedEnd;
+    for (std::size_t i = 0; i < due; ++i) {
+      const bool fromFront = b == due || (a < sortedEnd && !bySeq(moved_[b], moved_[a]));
+      const Moved& m = moved_[fromFront ? a++ : b++];
+      nextOrder_[i] = m.order;
+      next_[i] = m.handle;
+    }
+  }
+  nextSorted_ = true;
+  nextLastSeq_ = 0;
+  for (std::size_t i = 0; i < kept; ++i) {
+    slots_[nextOrder_[i].slot].nextAt = static_cast<uint32_t>(i);
+    if (nextSorted_ && nextOrder_[i].seq < nextLastSeq_) {
+      nextSorted_ = false;
+      nextSortedEnd_ = i;
+    }
+    if (nextSorted_) nextLastSeq_ = nextOrder_[i].seq;
+  }
+  return due;
+}
+
 void RoutineScheduler::tick() {
   const int64_t frame = Time::frameCount();
   // A routine is filed at most once at a time, so the lists below never hold more than there
-  // are slots: with that room (given here, before any of them is walked, never while a resume
-  // may start routines) a tick allocates nothing unless the routines outgrow their slots.
-  if (due_.capacity() < slots_.capacity()) {
+  // are slots (next_ also its holes, dropped once they are many): with that room (given here,
+  // before any of them is walked, never while a resume may start routines) a tick allocates
+  // nothing unless the routines outgrow their slots.
+  if (dueTimed_.capacity() < slots_.capacity()) {
     const std::size_t n = slots_.capacity();
-    for (auto* v : {&next_, &nextRunning_, &until_}) v->reserve(n);
-    for (auto* v : {&due_, &dueTimed_}) v->reserve(n);
+    until_.reserve(n);
+    next_.reserve(2 * n + 64);
+    nextOrder_.reserve(2 * n + 64);
+    moved_.reserve(2 * n + 64);
+    dueTimed_.reserve(n);
     for (auto* v : {&gameHeap_, &realHeap_, &timedLater_}) v->reserve(n);
     free_.reserve(n);
+    outer_.reserve(16);  // routines starting routines that start routines...
   }
   dueTimed_.clear();
   if (!gameHeap_.empty()) popTimed(gameHeap_, Time::time(), frame);
@@ -391,63 +495,31 @@ void RoutineScheduler::tick() {
     }
     until_.resize(kept);
   }
+  if (dueTimed_.size() > 1) {
+    std::sort(dueTimed_.begin(), dueTimed_.end(), [](const Due& a, const Due& b) { return a.seq < b.seq; });
+  }
 
-  // Next-frame waits filed before this frame are due; this frame's stay for the next.
-  nextRunning_.swap(next_);
-  next_.clear();
-  std::size_t dueCount = nextFrame_ < frame ? nextRunning_.size() : nextFrameStart_;
-  const bool sorted = nextSorted_;
-  nextFrame_ = -1;
+  // Next-frame waits filed before this frame are due; this frame's stay for the next. From
+  // here on every filing is for the next frame.
+  std::size_t dueCount = nextFrame_ < frame ? next_.size() : nextFrameStart_;
+  if ((!nextSorted_ && nextSortedEnd_ < dueCount) || nextHoles_ * 2 > next_.size() + 64) dueCount = tidyNext(dueCount);
+  nextFrame_ = frame;
   nextFrameStart_ = 0;
-  nextLastSeq_ = 0;
-  nextSorted_ = true;
-  for (std::size_t i = dueCount; i < nextRunning_.size(); ++i) {
-    const Filed& f = nextRunning_[i];
-    if (!current(f)) continue;
-    nextFrame_ = frame;
-    const uint64_t seq = slots_[f.slot].seq;
-    if (seq < nextLastSeq_) nextSorted_ = false;
-    nextLastSeq_ = seq;
-    next_.push_back(f);
-  }
 
-  if (dueTimed_.empty() && sorted) {
-    // The common case: only next-frame waits, already in start order. A routine that asks
-    // for the next frame again keeps its place, so the list is rewritten in place; what else
-    // is filed meanwhile (routines started, other waits ending) goes to next_, after it.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < dueCount; ++i) {
-      if (i + kAhead < dueCount) prefetch(nextRunning_[i + kAhead].slot);
-      const Filed f = nextRunning_[i];
-      if (hot_[f.slot].ticket != f.ticket) continue;
-      if (step(f.slot, hot_[f.slot].waiting)) nextRunning_[kept++] = f;
-    }
-    nextRunning_.resize(kept);
-    if (kept) {
-      nextFrame_ = frame;
-      if (!next_.empty()) {
-        if (slots_[next_.front().slot].seq < slots_[nextRunning_.back().slot].seq) nextSorted_ = false;
-        nextRunning_.insert(nextRunning_.end(), next_.begin(), next_.end());
-      } else {
-        nextLastSeq_ = slots_[nextRunning_.back().slot].seq;
-      }
-      nextRunning_.swap(next_);
-    }
-  } else {
-    due_.clear();
-    for (std::size_t i = 0; i < dueCount; ++i) {
-      const Filed& f = nextRunning_[i];
-      if (current(f)) due_.push_back(Due{slots_[f.slot].seq, f.slot, f.ticket});
-    }
-    due_.insert(due_.end(), dueTimed_.begin(), dueTimed_.end());
-    std::sort(due_.begin(), due_.end(), [](const Due& a, const Due& b) { return a.seq < b.seq; });
-    // By index, holding no reference across a resume: a routine resumed here may start
-    // others, and nothing else then may move this list.
-    for (std::size_t i = 0; i < due_.size(); ++i) {
-      const Due d = due_[i];
-      runDue(d.slot, d.ticket);
-    }
+  // The next-frame list and the other due waits (few, in start order) merged: each of those
+  // goes after the next-frame entries started before it. The start numbers of the due entries
+  // do not change during the tick (a stop only leaves a hole), so the search holds.
+  std::size_t i = 0;
+  for (std::size_t t = 0; t < dueTimed_.size(); ++t) {
+    const Due d = dueTimed_[t];
+    const auto at = std::upper_bound(nextOrder_.begin() + std::ptrdiff_t(i), nextOrder_.begin() + std::ptrdiff_t(dueCount), d.seq,
+                                     [](uint64_t seq, const ReadyOrder& o) { return seq < o.seq; });
+    const std::size_t end = std::size_t(at - nextOrder_.begin());
+    resumeNext(i, end);
+    i = end;
+    runDue(d.slot, d.ticket);
   }
+  resumeNext(i, dueCount);
 
   if (stopped_ == 0) return;
   // Drop finished and stopped routines, keeping the start order of the rest.

@@ -20,6 +20,12 @@ class Component;
 
 enum class WaitKind : uint8_t { None, NextFrame, GameSeconds, RealSeconds, Until, Child };
 
+namespace detail {
+// Set when a routine being resumed leaves the next-frame list: another wait, a nested routine,
+// its end, a failure or a stop. A tick over next-frame routines reads only this after a resume.
+inline thread_local bool t_leftNextFrame = false;
+}  // namespace detail
+
 class Routine {
  public:
   struct promise_type;
@@ -30,7 +36,7 @@ class Routine {
     Routine get_return_object() noexcept { return Routine(Handle::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
-    void return_void() noexcept {}
+    void return_void() noexcept { detail::t_leftNextFrame = true; }
     void unhandled_exception() noexcept;  // kept for the resumer, which takes it at once
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
@@ -39,6 +45,8 @@ class Routine {
     // when the resume returns. Kept small so a frame fits one cache line: the end time, the
     // awaiting routine and a failure live with the scheduler.
     WaitKind wait = WaitKind::None;
+    bool stopped = false;  // stopped while it ran: its resumer, still inside it, finishes it
+    uint32_t slot = 0;     // the scheduler's slot, shared by a routine and those it awaits
     union {
       float seconds = 0;
       const std::function<bool()>* condition;  // lives in the awaiting frame
@@ -80,6 +88,7 @@ struct WaitSeconds {
   void await_suspend(Routine::Handle h) const {
     h.promise().wait = WaitKind::GameSeconds;
     h.promise().seconds = seconds;
+    detail::t_leftNextFrame = true;
   }
   void await_resume() const noexcept {}
 };
@@ -91,6 +100,7 @@ struct WaitRealSeconds {
   void await_suspend(Routine::Handle h) const {
     h.promise().wait = WaitKind::RealSeconds;
     h.promise().seconds = seconds;
+    detail::t_leftNextFrame = true;
   }
   void await_resume() const noexcept {}
 };
@@ -109,6 +119,7 @@ struct WaitUntil {
   void await_suspend(Routine::Handle h) {
     h.promise().wait = WaitKind::Until;
     h.promise().condition = &condition;
+    detail::t_leftNextFrame = true;
   }
   void await_resume() const noexcept {}
 };
@@ -143,12 +154,12 @@ class RoutineScheduler {
   std::function<void(Component* owner, const std::string& routine, const std::string& what)> onError;
 
  private:
-  // What a tick reads of each due routine, packed; the rest of a slot is in Entry.
+  static constexpr uint32_t kNowhere = ~0u;
+  // What the timed and condition waits read of a slot; the rest of it is in Entry.
   struct Hot {
     Routine::Handle waiting;  // the innermost nested routine, whose wait is filed
     uint32_t ticket = 0;      // bumped at a stop and a release: what was filed before is stale
     bool stopped = false;
-    bool running = false;     // being resumed: its frame must outlive a stop until it returns
     bool condition = false;   // waits on a condition, checked in its turn
   };
   struct Entry {
@@ -157,9 +168,14 @@ class RoutineScheduler {
     Component* owner = nullptr;
     const std::string* name = nullptr;
     const std::function<bool()>* condition = nullptr;
-    int64_t waitFrame = 0;  // timed and condition waits last past the frame they began in
+    int64_t waitFrame = 0;      // timed and condition waits last past the frame they began in
+    uint32_t nextAt = kNowhere;  // its place in next_, while it waits for the next frame
     uint32_t generation = 1;
     bool live = false;
+  };
+  struct ReadyOrder {  // beside each next-frame wait: for the start order and for moving it
+    uint64_t seq;
+    uint32_t slot;
   };
   struct Filed {
     uint32_t slot;
@@ -176,13 +192,20 @@ class RoutineScheduler {
     uint32_t slot;
     uint32_t ticket;
   };
+  struct Moved {
+    ReadyOrder order;
+    Routine::Handle handle;
+  };
   bool current(const Filed& f) const { return hot_[f.slot].ticket == f.ticket; }
-  bool step(uint32_t slot, Routine::Handle h);
+  bool resumeMarked(Routine::Handle h);
   void resume(uint32_t slot, Routine::Handle h);
-  void fileNext(uint32_t slot, Hot& hot);
-  void prefetch(uint32_t slot) const;
+  void settle(uint32_t slot, Routine::Handle h, bool stopped);
   void finish(uint32_t slot, Routine::Handle h);
   void file(uint32_t slot, Routine::Handle h);
+  void fileNext(uint32_t slot, Routine::Handle h);
+  void cutNext(uint32_t slot);
+  std::size_t tidyNext(std::size_t dueCount);
+  void resumeNext(std::size_t begin, std::size_t end);
   void runDue(uint32_t slot, uint32_t ticket);
   void popTimed(std::vector<Timed>& heap, double now, int64_t frame);
   void markStopped(uint32_t slot);
@@ -193,15 +216,24 @@ class RoutineScheduler {
   std::vector<uint32_t> order_;  // start order, for stops by owner or name
   std::size_t stopped_ = 0;      // entries waiting for the sweep
   uint64_t nextSeq_ = 1;
+  Routine::Handle resuming_;              // the routine being resumed, if any
+  std::vector<Routine::Handle> outer_;    // those being resumed under it (it was started by one)
 
-  std::vector<Filed> next_, nextRunning_;  // next-frame waits, in filing order
-  int64_t nextFrame_ = -1;                 // the frame of the latest filing into next_
-  std::size_t nextFrameStart_ = 0;         // where that frame's filings begin
-  uint64_t nextLastSeq_ = 0;
-  bool nextSorted_ = true;                 // next_ is in start order
+  // Next-frame waits in start order: an entry keeps its place while its routine asks for the
+  // next frame again, so the common tick only resumes. Filings out of start order (a routine
+  // that waited otherwise, or one started mid-tick) are appended and sorted in before they are due.
+  std::vector<Routine::Handle> next_;  // the routine to resume; a stop or another wait leaves a hole
+  std::vector<ReadyOrder> nextOrder_;
+  std::vector<Moved> moved_;
+  std::size_t nextHoles_ = 0;
+  int64_t nextFrame_ = -1;          // the frame of the latest filing into next_
+  std::size_t nextFrameStart_ = 0;  // where that frame's filings begin
+  uint64_t nextLastSeq_ = 0;        // while sorted: the start number of the last entry
+  std::size_t nextSortedEnd_ = 0;   // while not: how far from the front it is in start order
+  bool nextSorted_ = true;
   std::vector<Timed> gameHeap_, realHeap_, timedLater_;
   std::vector<Filed> until_;
-  std::vector<Due> due_, dueTimed_;
+  std::vector<Due> dueTimed_;
 };
 
 namespace detail {

@@ -434,3 +434,129 @@ TEST(Routines, RoutinesStartedMidTickLeaveTheRestOfTheTickIntact) {
   EXPECT_EQ(b->crowd, 500);
   EXPECT_EQ(b->late, 3);
 }
+
+namespace {
+
+// A routine stopped while it runs: by itself, by a routine it starts, or by the routine it
+// awaits. Its frame must outlive the stop until its resume returns, and then go at once.
+class TVictim : public eng::Component {
+ public:
+  int after = 0, freed = 0, later = 0, freedAtStop = -1;
+  struct Guard {
+    TVictim* owner;
+    ~Guard() { ++owner->freed; }
+  };
+  eng::Routine cr_Helper() {
+    stopRoutine("cr_Victim");  // the routine that started this one, still running under it
+    freedAtStop = freed;
+    co_await eng::NextFrame{};
+  }
+  eng::Routine cr_Child() {
+    stopRoutine("cr_Victim");  // the routine awaiting this one
+    freedAtStop = freed;
+    co_await eng::NextFrame{};
+    ++after;
+  }
+  eng::Routine cr_Victim(int how) {
+    Guard g{this};
+    co_await eng::NextFrame{};  // the stop comes in a resume by the tick, not at the start
+    if (how == 0) {
+      stopRoutine("cr_Victim");
+      freedAtStop = freed;
+    }
+    if (how == 1) startRoutine(cr_Helper(), "cr_Helper");
+    if (how == 2) co_await cr_Child();
+    ++after;
+    co_await eng::NextFrame{};
+    ++after;
+  }
+  eng::Routine cr_Later() {
+    for (;;) {
+      ++later;
+      co_await eng::NextFrame{};
+    }
+  }
+};
+TIDEMAW_COMPONENT(TVictim) {}
+
+// Routines that leave the next-frame list for timed waits and come back, many at once (so the
+// list's holes are dropped and late filings sorted in), some stopping the one started after
+// them in the middle of a tick.
+class TCrowd : public eng::Component {
+ public:
+  std::vector<int> trace;
+  std::vector<eng::RoutineId> ids;
+  eng::Routine cr_Member(int id, int sleepEvery) {
+    for (int turn = 1;; ++turn) {
+      trace.push_back(id);
+      if (id % 50 == 0 && turn == 3) stopRoutine(ids[id + 1]);
+      if (sleepEvery && turn % sleepEvery == 0) {
+        co_await eng::WaitSeconds{0.03f};  // two frames at 0.02 s
+      } else {
+        co_await eng::NextFrame{};
+      }
+    }
+  }
+};
+TIDEMAW_COMPONENT(TCrowd) {}
+
+}  // namespace
+
+TEST(Routines, ARoutineStoppedWhileItRunsIsFreedWhenItSuspendsAndNeverResumed) {
+  struct Case {
+    const char* by;
+    int how;
+    int after;  // what it did between the stop and its next wait
+  };
+  for (const Case& c : {Case{"itself", 0, 1}, Case{"a routine it started", 1, 1}, Case{"the routine it awaits", 2, 0}}) {
+    SCOPED_TRACE(c.by);
+    eng::Simulation sim{test::options()};
+    auto* v = sim.scene().createObject("Victim")->addComponent<TVictim>();
+    v->startRoutine(v->cr_Victim(c.how), "cr_Victim");
+    v->startRoutine(v->cr_Later(), "cr_Later");
+    sim.step(1);
+    EXPECT_EQ(v->freedAtStop, 0) << "not freed under its own feet";
+    EXPECT_EQ(v->freed, 1) << "freed as soon as its resume returned";
+    EXPECT_EQ(v->after, c.after);
+    EXPECT_EQ(v->later, 2) << "the routines after it in the tick still ran";
+    sim.step(3);
+    EXPECT_EQ(v->after, c.after);
+    EXPECT_EQ(v->freed, 1);
+    EXPECT_EQ(v->later, 5);
+  }
+}
+
+TEST(Routines, ACrowdLeavingAndRejoiningTheNextFrameListKeepsStartOrder) {
+  constexpr int kCount = 300, kFrames = 30;
+  eng::Simulation sim{test::options()};
+  auto* o = sim.scene().createObject("Crowd")->addComponent<TCrowd>();
+  auto sleepEvery = [](int id) { return id % 5; };  // 0: never sleeps
+  for (int id = 0; id < kCount; ++id) o->ids.push_back(o->startRoutine(o->cr_Member(id, sleepEvery(id)), "cr_Member"));
+
+  // The same rules, one routine at a time: turn 1 ran at the start.
+  struct Model {
+    int turn = 1, due = 0;
+    bool stopped = false;
+  };
+  std::vector<Model> model(kCount);
+  auto decide = [&](int id, int frame) {
+    const int every = sleepEvery(id);
+    model[id].due = frame + ((every && model[id].turn % every == 0) ? 2 : 1);
+  };
+  for (int id = 0; id < kCount; ++id) decide(id, 0);
+  for (int frame = 1; frame <= kFrames; ++frame) {
+    std::vector<int> want;
+    for (int id = 0; id < kCount; ++id) {
+      Model& m = model[id];
+      if (m.stopped || m.due != frame) continue;
+      ++m.turn;
+      want.push_back(id);
+      if (id % 50 == 0 && m.turn == 3) model[id + 1].stopped = true;
+      decide(id, frame);
+    }
+    o->trace.clear();
+    sim.step(1);
+    ASSERT_EQ(o->trace, want) << "frame " << frame;
+  }
+  EXPECT_EQ(sim.scene().routines().count(), std::size_t(kCount - kCount / 50));
+}

@@ -144,7 +144,9 @@ struct ReservingDispatcher : btCollisionDispatcher {
 // Bullet's world with its island pass done here, in lists of ours with room reserved: Bullet's
 // own island lists are private and grow at each new peak of contacts or island size. Same
 // islands, same order, same batches to the solver (worlds with joints, which we never add,
-// take Bullet's own pass).
+// take Bullet's own pass). The contacts are gathered after Bullet has woken what kinematic
+// bodies touch, not while it does: one of a body woken that step by a later contact is solved
+// in that step already.
 struct SteppingWorld : btDiscreteDynamicsWorld {
   using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
   void solveConstraints(btContactSolverInfo& info) override;

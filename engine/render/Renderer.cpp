@@ -16,6 +16,7 @@
 #include "engine/physics/TerrainCollider.h"
 #include "engine/view/Camera.h"
 #include "engine/render/Frustum.h"
+#include "engine/render/LevelOfDetail.h"
 #include "engine/render/ModelMesh.h"
 #include "engine/view/RenderModule.h"
 #include "engine/render/RendererGl.h"
@@ -473,15 +474,10 @@ void Renderer::evictUnused() {
 // thins shadows out anyway).
 void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows) {
   const glm::mat4 viewProj = cam.projection * cam.view;
-  // A part takes its low-detail mesh where what that leaves out or changes (Mesh::lostDetail)
-  // spans fewer pixels of the screen than the quality allows, and never nearer than its floor.
-  const float allowedPixels = options_.quality == GraphicsQuality::high ? kLowDetailPixels[2]
-                              : options_.quality == GraphicsQuality::medium ? kLowDetailPixels[1] : kLowDetailPixels[0];
-  const float lowDetailFloor = options_.quality == GraphicsQuality::high ? kLowDetailFloor[2]
-                               : options_.quality == GraphicsQuality::medium ? kLowDetailFloor[1] : kLowDetailFloor[0];
-  // Radians a pixel of the full-size screen spans (the view's height over its vertical field).
+  // Parts switch to their low-detail mesh by what it leaves out (LevelOfDetail.h), measured in
+  // pixels of the full-size screen.
+  const DetailRule detail = detailRule(options_.quality);
   const float pixelAngle = 2 * std::atan(1 / std::max(cam.projection[1][1], 1e-4f)) / float(height_);
-  const float lostPerMetre = allowedPixels * pixelAngle;  // the size that may go, per metre away
   const float castUpTo = 36;
   auto enlist = [this](GpuMesh* g, float distance) {
     if (g->view.empty() && g->shadow.empty()) {
@@ -505,7 +501,7 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
                          !boxOutside(lightVP * model, mesh.boundsMin, mesh.boundsMax);
       if (!seen) ++stats_.partsCulled;
       if (!seen && !casts) continue;
-      const bool far = mesh.lowDetail && distance >= lowDetailFloor && distance * lostPerMetre >= mesh.lowDetail->lostDetail;
+      const bool far = mesh.lowDetail && takesLowDetail(detail, distance, mesh.lowDetail->lostDetail, pixelAngle);
       const InstanceData d = instance(model, part->colour);
       if (seen) {
         GpuMesh* g = far ? meshFor(mesh.lowDetail, true) : meshFor(part->mesh.ptr);

@@ -163,10 +163,6 @@ class Renderer : public FrameDrawer {
   static constexpr float kShadowNormalOffset = 0.05f;  // metres, under one texel (6 cm)
   static constexpr float kShadowBias = 0.0002f;        // of the light's 200 m depth: 4 cm
   static constexpr float kFullShadowWithin = 14;       // metres: nearer casters keep every detail
-  // By quality (low, medium, high): how many pixels of the screen what a part's low-detail mesh
-  // leaves out may span, and the distance in metres nearer than which no part takes it.
-  static constexpr float kLowDetailPixels[3] = {6, 3, 2};
-  static constexpr float kLowDetailFloor[3] = {6, 10, 12};
   unsigned shadowFbo_ = 0, shadowMap_ = 0;  // zero: no shadows on this driver
   // Where this frame's shadows can fall; ground and water elsewhere skip the shadow test.
   ShadowCells shadowCells_;

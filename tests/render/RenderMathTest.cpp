@@ -8,6 +8,7 @@
 #include "engine/desktop/Desktop.h"
 #include "engine/model/ModelData.h"
 #include "engine/render/Frustum.h"
+#include "engine/render/LevelOfDetail.h"
 #include "engine/render/ModelMesh.h"
 #include "engine/view/RenderSettings.h"
 #include "engine/render/TerrainMesh.h"
@@ -57,6 +58,33 @@ TEST(ShadowCells, ReceiversUnderACasterAreTouchedOthersNot) {
   for (const Case& c : cases) EXPECT_EQ(cells.touched(light, c.min, c.max), c.touched) << c.min.x << "," << c.min.z;
   cells.clear();
   EXPECT_FALSE(cells.touched(light, {-40, -1, -40}, {40, 0, 40}));
+}
+
+TEST(LevelOfDetail, PartsSwitchWhereWhatIsLostIsUnderTheQualitysPixels) {
+  const float pixel = 0.00133f;  // the play scene's 55 degrees over 720 pixels
+  const struct {
+    eng::GraphicsQuality quality;
+    float distance, lost;
+    bool low;
+  } cases[] = {
+      {eng::GraphicsQuality::high, 11, 0.02f, false},   // under the floor, however little is lost
+      {eng::GraphicsQuality::high, 13, 0.02f, true},    // a zebra's leg: bands painted
+      {eng::GraphicsQuality::high, 30, 0.086f, false},  // its body: 32 m for 2 pixels
+      {eng::GraphicsQuality::high, 33, 0.086f, true},
+      {eng::GraphicsQuality::high, 59, 0.24f, false},   // its head
+      {eng::GraphicsQuality::high, 61, 0.24f, true},    // from 60 m every part, as before
+      {eng::GraphicsQuality::medium, 21, 0.086f, false},
+      {eng::GraphicsQuality::medium, 22, 0.086f, true},
+      {eng::GraphicsQuality::medium, 41, 0.5f, true},
+      {eng::GraphicsQuality::low, 10, 0.086f, false},
+      {eng::GraphicsQuality::low, 11, 0.086f, true},
+      {eng::GraphicsQuality::low, 5, 0.0f, false},
+      {eng::GraphicsQuality::low, 26, 0.5f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(eng::qualityName(c.quality)) + " at " + std::to_string(c.distance) + " m");
+    EXPECT_EQ(eng::takesLowDetail(eng::detailRule(c.quality), c.distance, c.lost, pixel), c.low);
+  }
 }
 
 TEST(TerrainMesh, TwoUpFacingTrianglesPerCellColouredBySlope) {

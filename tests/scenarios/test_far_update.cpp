@@ -90,13 +90,13 @@ TEST(FarUpdate, AZebraBehindTheCameraIsSlowedAndBackAtFullRateInViewOrNear) {
   ASSERT_EQ(s.error, "");
   ASSERT_TRUE(eng::viewHint().valid) << "the play camera sets the view";
   s.put(s.seen(-100));
-  ASSERT_GE(s.framesUntil(8, 10), 0) << "100 m behind the camera it is slowed";
+  ASSERT_GE(s.framesUntil(s.far->every, 10), 0) << "100 m behind the camera it is slowed";
   EXPECT_TRUE(s.far->reduced());
   auto* anim = s.zebra->gameObject()->getComponent<eng::Animator>();
   auto* bar = s.zebra->gameObject()->getComponentInChildren<HealthIndicator>();
   ASSERT_TRUE(anim && bar);
-  EXPECT_EQ(anim->updateEvery(), 8) << "its animator with it";
-  EXPECT_EQ(bar->updateEvery(), 8) << "and the health bar under it";
+  EXPECT_EQ(anim->updateEvery(), s.far->every) << "its animator with it";
+  EXPECT_EQ(bar->updateEvery(), s.far->every) << "and the health bar under it";
   EXPECT_EQ(anim->updatePhase(), s.zebra->updatePhase()) << "all of it on the same frames";
   EXPECT_EQ(s.far->updateEvery(), 1) << "but what looks at the view, every frame";
 
@@ -109,7 +109,7 @@ TEST(FarUpdate, AZebraBehindTheCameraIsSlowedAndBackAtFullRateInViewOrNear) {
     walked = walked || s.zebra->Walk();
     const vec3 at = s.zebra->transform().position();
     ASSERT_NEAR(at.y, s.terrain->heightAt(at), 0.1f) << "on the ground after " << i + 1 << " s";
-    ASSERT_EQ(s.zebra->updateEvery(), 8);
+    ASSERT_EQ(s.zebra->updateEvery(), s.far->every);
   }
   EXPECT_TRUE(walked);
   EXPECT_GT(levelDistance(s.zebra->transform().position(), start), 1.f);
@@ -130,7 +130,7 @@ TEST(FarUpdate, AZebraBehindTheCameraIsSlowedAndBackAtFullRateInViewOrNear) {
   EXPECT_EQ(anim->updateEvery(), 1);
 
   s.zebra->transform().setPosition(s.seen(-100));
-  ASSERT_GE(s.framesUntil(8, 10), 0);
+  ASSERT_GE(s.framesUntil(s.far->every, 10), 0);
   s.zebra->transform().setPosition(s.seen(-30));
   EXPECT_GE(s.framesUntil(1, 2), 0) << "30 m behind the camera: near";
 }
@@ -144,7 +144,7 @@ TEST(FarUpdate, ASlowedZebraWalksToWhereAFullRateOneDoes) {
     if (run == 1) s.far->every = 1;
     s.put(s.seen(-100));
     s.sim->step(12);
-    ASSERT_EQ(s.zebra->updateEvery(), run == 0 ? 8 : 1);
+    ASSERT_EQ(s.zebra->updateEvery(), s.far->every);
     s.zebra->stopAllRoutines();
     s.zebra->min_state_time = s.zebra->max_state_time = 1000;
     s.zebra->SetState(NPCBehaviour::States::Walk);
@@ -154,7 +154,7 @@ TEST(FarUpdate, ASlowedZebraWalksToWhereAFullRateOneDoes) {
     starts[run] = s.zebra->transform().position();
     s.sim->stepSeconds(6);
     ends[run] = s.zebra->transform().position();
-    ASSERT_EQ(s.zebra->updateEvery(), run == 0 ? 8 : 1);
+    ASSERT_EQ(s.zebra->updateEvery(), s.far->every);
   }
   EXPECT_EQ(starts[0], starts[1]);
   const float walked = levelDistance(ends[1], starts[1]);

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -503,6 +504,13 @@ int main(int argc, char** argv) {
   }
   if (!(hours > 0)) {
     std::fprintf(stderr, "soak: --hours must be above 0\n");
+    return 2;
+  }
+  // Made before the run, so a bad folder fails now rather than after hours of play.
+  std::error_code dirError;
+  std::filesystem::create_directories(out, dirError);
+  if (dirError || !std::filesystem::is_directory(out)) {
+    std::fprintf(stderr, "soak: cannot make the output folder %s: %s\n", out.c_str(), dirError.message().c_str());
     return 2;
   }
   std::map<std::string, int> unexpected, allowed;

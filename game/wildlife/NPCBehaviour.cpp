@@ -196,6 +196,7 @@ void NPCBehaviour::prepare() {
 
 void NPCBehaviour::Init() {
   trans = &transform();
+  stepRandom_.seed(uint64_t(eng::random().range(0, std::numeric_limits<int>::max())));  // each time it is handed out
   hp = max_hp;
   player = PlayerController::Instance();
   if (obj_interractable_type == InterractableType::Food || !anim_ref) return;
@@ -354,15 +355,18 @@ void NPCBehaviour::fixedUpdate() {
     const eng::vec3 d = at - p->position();
     sqrMagnitudeToPlayer = glm::dot(d, d);
   }
-  // Drawn every step, animator or not: the random stream must not depend on scene faults.
-  const float rnd = eng::random().value();
-  if (eng::Animator* a = StepAnimator()) a->setFloat(rndId_, rnd);
-  if (agressive && p && sqrMagnitudeToPlayer < distanceAgressive && Calm()) Provoke();
-
   // The step, or on a reduced rate (FarUpdate) the steps it skipped: walked in steps of the
   // physics step all the same, so that it turns and goes as far as it would have.
   const float dt = eng::Time::deltaTime(), step = eng::Time::fixedDeltaTime();
   const int steps = step > 0 && dt > 1.5f * step ? std::min(int(std::lround(dt / step)), kMostSubSteps) : 1;
+  // From the animal's own stream, one number a step however many steps a call makes up (and
+  // animator or not): so neither its rate nor a scene fault changes the numbers anything else
+  // in the scene draws.
+  float rnd = 0;
+  for (int i = 0; i < steps; ++i) rnd = stepRandom_.value();
+  if (eng::Animator* a = StepAnimator()) a->setFloat(rndId_, rnd);
+  if (agressive && p && sqrMagnitudeToPlayer < distanceAgressive && Calm()) Provoke();
+
   // Far off the crocodile no step of this one brings the head within the stand-off: the head's
   // pose (a child's, worked out again after every move) need not be read.
   const float reach = kStandOff * attack_range + std::max({speed, walk_speed, dash_speed}) * dt + kHeadReach;

@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Routine.h"
+#include "engine/platform/Random.h"
 #include "game/wildlife/Food.h"
 
 class AnimationEventRef;
@@ -137,6 +138,7 @@ class NPCBehaviour : public Food {
   eng::vec3 lastStepAt_{0};  // where the last physics step began: what the legs measure
   bool measured_ = false;
   bool clearOfPlayer_ = false;  // this step cannot take the head near the crocodile
+  eng::Random stepRandom_;      // the "Rnd" the animator gets each step
   const eng::Animator* idsOf_ = nullptr;  // the animator rndId_ and groundId_ were found in
   int rndId_ = -1, groundId_ = -1;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/anim/Animator.h"
@@ -59,19 +60,28 @@ TEST(NpcBehaviour, CalmTimerWalksWithMobilityOneAndNeverWithZero) {
 }
 
 // "Rnd" is one fresh draw per physics step; a missing animator must not shift the stream.
-TEST(NpcBehaviour, EachPhysicsStepDrawsOneRndWithOrWithoutAnAnimator) {
+// "Rnd" comes from the animal's own stream, seeded from the scene's as it is handed out: a
+// step draws nothing from the scene's, so how often an animal runs (FarUpdate) or whether it
+// has an animator changes no number anything else draws.
+TEST(NpcBehaviour, EachPhysicsStepDrawsOneRndFromItsOwnStream) {
   for (bool animator : {true, false}) {
     SCOPED_TRACE(animator);
     Zebra z;
     if (!animator) z.npc->anim = nullptr;
+    eng::Random scene = z.w.sim().engine().random();
+    eng::Random own(uint64_t(scene.range(0, std::numeric_limits<int>::max())));
     z.npc->Init();
-    eng::Random expected = z.w.sim().engine().random();
-    const float rnd = expected.value();
+    eng::Random afterInit = z.w.sim().engine().random();
+    const float first = own.value(), second = own.value();
     z.npc->fixedUpdate();
     if (animator) {
-      EXPECT_FLOAT_EQ(z.npc->anim->getFloat("Rnd"), rnd);
+      EXPECT_FLOAT_EQ(z.npc->anim->getFloat("Rnd"), first);
     }
-    EXPECT_EQ(z.w.sim().engine().random().value(), expected.value()) << "exactly one draw";
+    z.npc->fixedUpdate();
+    if (animator) {
+      EXPECT_FLOAT_EQ(z.npc->anim->getFloat("Rnd"), second) << "one number a step";
+    }
+    EXPECT_EQ(z.w.sim().engine().random().value(), afterInit.value()) << "nothing drawn from the scene's stream";
   }
 }
 

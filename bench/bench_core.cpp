@@ -75,8 +75,25 @@ class BenchSleeper : public eng::Component {
   }
 };
 
+// Every frame but one in `period` of its own: the next frame; that one a short timed wait.
+class BenchNapper : public eng::Component {
+ public:
+  int n = 0;
+  eng::Routine cr_Nap(int phase, int period) {
+    for (int turn = 0;; ++turn) {
+      ++n;
+      if (turn % period == phase) {
+        co_await eng::WaitSeconds{0.01f};  // ends with the next frame
+      } else {
+        co_await eng::NextFrame{};
+      }
+    }
+  }
+};
+
 }  // namespace
 
+TIDEMAW_COMPONENT(BenchNapper) { d.field("n", &BenchNapper::n); }
 TIDEMAW_COMPONENT(BenchSleeper) { d.field("n", &BenchSleeper::n); }
 TIDEMAW_COMPONENT(BenchCounter) { d.field("ticks", &BenchCounter::ticks); }
 TIDEMAW_COMPONENT(BenchRoutiner) {
@@ -255,6 +272,31 @@ void BM_BareCoroutineResume(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_BareCoroutineResume)->Apply(counts)->Unit(benchmark::kMicrosecond);
+
+// Not a budget: n next-frame routines of which a few a frame take a timed wait and come back
+// to the next frame a frame later, out of start order (the list's holes and its sorting in).
+void BM_RoutinesNapping(benchmark::State& state) {
+  const int n = int(state.range(0));
+  constexpr double dt = 0.02;
+  constexpr int kPeriod = 1000;  // at 10,000: ten a frame leave the list and ten come back
+  eng::Simulation sim{simOptions()};
+  for (int i = 0; i < n; ++i) {
+    auto* r = sim.scene().createObject("Napper " + std::to_string(i))->addComponent<BenchNapper>();
+    r->startRoutine(r->cr_Nap(i % kPeriod, kPeriod), "cr_Nap");
+  }
+  eng::RoutineScheduler& routines = sim.scene().routines();
+  auto frame = [&] {
+    ++eng::Time::state().frame;
+    eng::Time::state().time += dt;
+    eng::Time::state().unscaledTime += dt;
+    routines.tick();
+  };
+  for (int i = 0; i < 2 * kPeriod; ++i) frame();
+  for (auto _ : state) frame();
+  if (routines.count() != std::size_t(n)) state.SkipWithError("routines stopped");
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RoutinesNapping)->Apply(counts)->Unit(benchmark::kMicrosecond);
 
 // Fresh counters packed by the allocator, one std::function each: the textbook loop.
 void BM_StdFunctionCall(benchmark::State& state) {

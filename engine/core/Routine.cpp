@@ -417,17 +417,19 @@ inline void RoutineScheduler::resumeNext(std::size_t begin, std::size_t end) {
   resuming_ = {};
 }
 
-// Drops the holes of next_ and sorts its first `dueCount` entries (the due ones) into start
-// order; returns where the due ones end now. Entries filed this frame stay after them.
-std::size_t RoutineScheduler::tidyNext(std::size_t dueCount) {
+// Drops the holes of next_; returns where the first `dueCount` entries (the due ones) end now.
+std::size_t RoutineScheduler::dropHoles(std::size_t dueCount) {
   const std::size_t n = next_.size();
   std::size_t kept = 0, due = 0, sortedEnd = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i == dueCount) due = kept;
     if (i == nextSortedEnd_) sortedEnd = kept;
     if (!next_[i]) continue;
-    next_[kept] = next_[i];
-    nextOrder_[kept] = nextOrder_[i];
+    if (kept != i) {
+      next_[kept] = next_[i];
+      nextOrder_[kept] = nextOrder_[i];
+      slots_[nextOrder_[kept].slot].nextAt = static_cast<uint32_t>(kept);
+    }
     ++kept;
   }
   if (dueCount >= n) due = kept;
@@ -435,31 +437,44 @@ std::size_t RoutineScheduler::tidyNext(std::size_t dueCount) {
   next_.resize(kept);
   nextOrder_.resize(kept);
   nextHoles_ = 0;
-  if (!nextSorted_ && sortedEnd < due) {
-    // The front is in order already; the rest, usually a few, is sorted and merged in.
-    moved_.clear();
-    for (std::size_t i = 0; i < due; ++i) moved_.push_back(Moved{nextOrder_[i], next_[i]});
-    auto bySeq = [](const Moved& a, const Moved& b) { return a.order.seq < b.order.seq; };
-    std::sort(moved_.begin() + std::ptrdiff_t(sortedEnd), moved_.end(), bySeq);
-    std::size_t a = 0, b = sortedEnd;
-    for (std::size_t i = 0; i < due; ++i) {
-      const bool fromFront = b == due || (a < sortedEnd && !bySeq(moved_[b], moved_[a]));
-      const Moved& m = moved_[fromFront ? a++ : b++];
-      nextOrder_[i] = m.order;
-      next_[i] = m.handle;
+  nextSortedEnd_ = sortedEnd;
+  return due;
+}
+
+// Puts the due entries back in start order: the front is in order already; the rest (usually a
+// few, filed out of order) is sorted and merged in from the back, so only entries after the
+// first of them move. Holes go along: their start numbers are where their routines stood.
+void RoutineScheduler::sortInDue(std::size_t due) {
+  const std::size_t sortedEnd = nextSortedEnd_;
+  moved_.clear();
+  for (std::size_t i = sortedEnd; i < due; ++i) moved_.push_back(Moved{nextOrder_[i], next_[i]});
+  std::sort(moved_.begin(), moved_.end(), [](const Moved& a, const Moved& b) { return a.order.seq < b.order.seq; });
+  std::size_t a = sortedEnd, b = moved_.size(), w = due;
+  while (b > 0) {
+    --w;
+    if (a > 0 && nextOrder_[a - 1].seq > moved_[b - 1].order.seq) {
+      --a;
+      nextOrder_[w] = nextOrder_[a];
+      next_[w] = next_[a];
+    } else {
+      --b;
+      nextOrder_[w] = moved_[b].order;
+      next_[w] = moved_[b].handle;
     }
+    if (next_[w]) slots_[nextOrder_[w].slot].nextAt = static_cast<uint32_t>(w);
   }
+  // The due part is in order now; what was filed after it (this frame's) may still not be.
+  uint64_t last = due ? nextOrder_[due - 1].seq : 0;
   nextSorted_ = true;
-  nextLastSeq_ = 0;
-  for (std::size_t i = 0; i < kept; ++i) {
-    slots_[nextOrder_[i].slot].nextAt = static_cast<uint32_t>(i);
-    if (nextSorted_ && nextOrder_[i].seq < nextLastSeq_) {
+  for (std::size_t i = due; i < nextOrder_.size(); ++i) {
+    if (nextOrder_[i].seq < last) {
       nextSorted_ = false;
       nextSortedEnd_ = i;
+      return;
     }
-    if (nextSorted_) nextLastSeq_ = nextOrder_[i].seq;
+    last = nextOrder_[i].seq;
   }
-  return due;
+  nextLastSeq_ = last;
 }
 
 void RoutineScheduler::tick() {
@@ -502,7 +517,8 @@ void RoutineScheduler::tick() {
   // Next-frame waits filed before this frame are due; this frame's stay for the next. From
   // here on every filing is for the next frame.
   std::size_t dueCount = nextFrame_ < frame ? next_.size() : nextFrameStart_;
-  if ((!nextSorted_ && nextSortedEnd_ < dueCount) || nextHoles_ * 2 > next_.size() + 64) dueCount = tidyNext(dueCount);
+  if (nextHoles_ * 2 > next_.size() + 64) dueCount = dropHoles(dueCount);
+  if (!nextSorted_ && nextSortedEnd_ < dueCount) sortInDue(dueCount);
   nextFrame_ = frame;
   nextFrameStart_ = 0;
 

@@ -204,7 +204,8 @@ class RoutineScheduler {
   void file(uint32_t slot, Routine::Handle h);
   void fileNext(uint32_t slot, Routine::Handle h);
   void cutNext(uint32_t slot);
-  std::size_t tidyNext(std::size_t dueCount);
+  std::size_t dropHoles(std::size_t dueCount);
+  void sortInDue(std::size_t due);
   void resumeNext(std::size_t begin, std::size_t end);
   void runDue(uint32_t slot, uint32_t ticket);
   void popTimed(std::vector<Timed>& heap, double now, int64_t frame);

@@ -557,6 +557,29 @@ TEST(Routines, ACrowdLeavingAndRejoiningTheNextFrameListKeepsStartOrder) {
     o->trace.clear();
     sim.step(1);
     ASSERT_EQ(o->trace, want) << "frame " << frame;
+    if (frame == 12) {  // most of the list at once: its holes are dropped, the rest move down
+      for (int id = 0; id < 200; ++id) {
+        o->stopRoutine(o->ids[id]);
+        model[id].stopped = true;
+      }
+    }
   }
-  EXPECT_EQ(sim.scene().routines().count(), std::size_t(kCount - kCount / 50));
+  EXPECT_EQ(sim.scene().routines().count(), std::size_t(kCount - 200 - 2));
+}
+
+// Most of the next-frame list stopped at once: its holes are dropped and the rest move down,
+// and a stop after that still finds the stopped routine's own entry.
+TEST(Routines, AStopAfterTheListMovedDownStopsThatRoutine) {
+  Fixture f;
+  std::vector<eng::RoutineId> ids;
+  for (int i = 0; i < 300; ++i) ids.push_back(f.timer->startRoutine("cr_Frames"));
+  f.sim.step(1);
+  EXPECT_EQ(f.timer->frames, 300);
+  for (int i = 0; i < 200; ++i) f.timer->stopRoutine(ids[i]);
+  f.sim.step(1);
+  EXPECT_EQ(f.timer->frames, 400);
+  f.timer->stopRoutine(ids[250]);
+  f.sim.step(2);
+  EXPECT_EQ(f.timer->frames, 400 + 2 * 99);
+  EXPECT_EQ(f.sim.scene().routines().count(), 99u);
 }

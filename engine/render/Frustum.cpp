@@ -24,6 +24,33 @@ bool boxOutside(const glm::mat4& clip, vec3 min, vec3 max) {
   return all != 0;
 }
 
+bool shadowOutside(const glm::mat4& viewProj, const glm::mat4& model, vec3 min, vec3 max, vec3 lightDirection, float reach) {
+  const glm::mat4 clip = viewProj * model;
+  const vec4 sweep = viewProj * vec4(glm::normalize(lightDirection) * reach, 0);
+  unsigned all = 0x3f;
+  for (int i = 0; i < 16; ++i) {
+    vec4 p = clip * vec4(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z, 1);
+    if (i & 8) p += sweep;
+    unsigned out = 0;
+    if (p.x < -p.w) out |= 1;
+    if (p.x > p.w) out |= 2;
+    if (p.y < -p.w) out |= 4;
+    if (p.y > p.w) out |= 8;
+    if (p.z < -p.w) out |= 16;
+    if (p.z > p.w) out |= 32;
+    all &= out;
+    if (!all) return false;
+  }
+  return true;
+}
+
+float shadowReach(float height, vec3 lightDirection) {
+  // The ground can lie lower than the caster's foot (a bank, a slope); the light's depth is 200 m.
+  constexpr float kDrop = 6, kMost = 200;
+  const float down = -glm::normalize(lightDirection).y;
+  return down <= 0 ? kMost : std::min(kMost, (height + kDrop) / down);
+}
+
 namespace {
 
 // The cells a box covers, with the margin, as a column mask and a row range; false when the box

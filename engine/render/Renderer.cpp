@@ -21,6 +21,7 @@
 #include "engine/view/RenderModule.h"
 #include "engine/render/RendererGl.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/ShadowRule.h"
 #include "engine/render/TerrainMesh.h"
 #include "engine/view/Vegetation.h"
 #include "engine/view/WaterPlane.h"
@@ -408,10 +409,11 @@ void Renderer::draw(Engine& engine) {
   const RenderSettings& s = engine.module<RenderModule>() ? engine.module<RenderModule>()->settings() : RenderSettings{};
   const CameraView cam = cameraView(engine, float(width_) / float(height_));
   syncTerrain(engine);
-  const bool shadows = s.shadows && shadowFbo_ && s.lightIntensity > 0 && options_.quality != GraphicsQuality::low;
+  const ShadowRule shadowing = shadowRule(options_.quality);
+  const bool shadows = s.shadows && s.lightIntensity > 0 && sizeShadowMap(shadowing.mapSize);
   const glm::mat4 lightVP = lightViewProj(cam, s.lightDirection);
-  collectParts(engine, cam, lightVP, shadows);
-  collectVegetation(cam, lightVP, shadows);
+  collectParts(engine, cam, lightVP, s.lightDirection, shadows);
+  collectVegetation(cam, lightVP, s.lightDirection, shadows);
   if (shadows) drawShadowMap(cam, lightVP);
 
   // The 3D view, at the full size or scaled down into its own target (the UI stays sharp).
@@ -470,15 +472,15 @@ void Renderer::evictUnused() {
 
 // Every live part into its mesh's lists for the camera and for the light, then all of them
 // into one buffer: each mesh is then one instanced draw per pass. Far parts are drawn with
-// their low-detail mesh, and small far parts cast no shadow (a few texels, where the map's edge
-// thins shadows out anyway).
-void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows) {
+// their low-detail mesh; far parts of an animal's size cast no shadow (ShadowRule.h), nor do
+// parts whose shadow cannot reach the camera's view.
+void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, vec3 lightDirection, bool shadows) {
   const glm::mat4 viewProj = cam.projection * cam.view;
   // Parts switch to their low-detail mesh by what it leaves out (LevelOfDetail.h), measured in
   // pixels of the full-size screen.
   const DetailRule detail = detailRule(options_.quality);
   const float pixelAngle = 2 * std::atan(1 / std::max(cam.projection[1][1], 1e-4f)) / float(height_);
-  const float castUpTo = 36;
+  const ShadowRule shadowing = shadowRule(options_.quality);
   auto enlist = [this](GpuMesh* g, float distance) {
     if (g->view.empty() && g->shadow.empty()) {
       partMeshes_.push_back(g);
@@ -494,11 +496,12 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
       const glm::mat4 model = part->transform().localToWorld();
       const bool seen = !boxOutside(viewProj * model, mesh.boundsMin, mesh.boundsMax);
       const float distance = glm::length(vec3(model[3]) - cam.position);
-      // Big things (trees, rocks) keep their shadows as far as the map reaches.
-      const float size = glm::length(mesh.boundsMax - mesh.boundsMin) *
-                         std::max({glm::length(vec3(model[0])), glm::length(vec3(model[1])), glm::length(vec3(model[2]))});
-      const bool casts = shadows && distance < std::max(castUpTo, 25 * size) &&
-                         !boxOutside(lightVP * model, mesh.boundsMin, mesh.boundsMax);
+      const float scale = std::max({glm::length(vec3(model[0])), glm::length(vec3(model[1])), glm::length(vec3(model[2]))});
+      const float size = glm::length(mesh.boundsMax - mesh.boundsMin) * scale;
+      const bool casts = shadows && castsShadow(shadowing, distance, size) &&
+                         !boxOutside(lightVP * model, mesh.boundsMin, mesh.boundsMax) &&
+                         (seen || !shadowOutside(viewProj, model, mesh.boundsMin, mesh.boundsMax, lightDirection,
+                                                 shadowReach(size, lightDirection)));
       if (!seen) ++stats_.partsCulled;
       if (!seen && !casts) continue;
       const bool far = mesh.lowDetail && takesLowDetail(detail, distance, mesh.lowDetail->lostDetail, pixelAngle);
@@ -696,7 +699,7 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
     gl::Uniform3f(glUniform(p, "uFogParams"), s.fog.start, s.fog.end, s.fog.density);
     gl::UniformMatrix4fv(glUniform(p, "uLightViewProj"), 1, GL_FALSE, glm::value_ptr(lightVP));
     gl::Uniform1f(glUniform(p, "uShadowOffset"), kShadowNormalOffset);
-    gl::Uniform1f(glUniform(p, "uShadowTexel"), 1.0f / float(kShadowSize));
+    gl::Uniform1f(glUniform(p, "uShadowTexel"), 1.0f / float(shadowSize_));
     gl::Uniform1f(glUniform(p, "uShadowBias"), kShadowBias);
     gl::Uniform1i(glUniform(p, "uShadowMap"), 1);
     gl::Uniform2f(glUniform(p, "uFade"), 0, 0);

@@ -127,12 +127,13 @@ class Renderer : public FrameDrawer {
   void setSingleInstance(const glm::mat4& model, Color tint) const;
   void drawSky(Engine& engine, const CameraView& cam);
   int skyFloor(const CameraView& cam) const;
-  void collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightViewProj, bool shadows);
-  void collectVegetation(const CameraView& cam, const glm::mat4& lightViewProj, bool shadows);
+  void collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightViewProj, vec3 lightDirection, bool shadows);
+  void collectVegetation(const CameraView& cam, const glm::mat4& lightViewProj, vec3 lightDirection, bool shadows);
   GpuVegetation* vegetationFor(Vegetation& v);
   void drawWorld(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, bool shadows);
   void drawRuns(const std::vector<PlantRun>& runs, unsigned shadowed, bool cameraPass);
   bool initShadows();
+  bool sizeShadowMap(int size);
   glm::mat4 lightViewProj(const CameraView& cam, vec3 lightDirection) const;
   void drawShadowMap(const CameraView& cam, const glm::mat4& lightViewProj);
   void drawUi(Engine& engine);
@@ -159,8 +160,8 @@ class Renderer : public FrameDrawer {
   unsigned litPrograms_[3] = {0, 0, 0};
   unsigned paintPrograms_[2] = {0, 0};
   unsigned skyProgram_ = 0, uiProgram_ = 0, quadProgram_ = 0, depthProgram_ = 0;
-  static constexpr int kShadowSize = 1024;
-  static constexpr float kShadowNormalOffset = 0.05f;  // metres, under one texel (6 cm)
+  int shadowSize_ = 0;  // texels a side of the map as allocated (ShadowRule.h: by quality)
+  static constexpr float kShadowNormalOffset = 0.05f;  // metres, under one texel (6-8 cm)
   static constexpr float kShadowBias = 0.0002f;        // of the light's 200 m depth: 4 cm
   static constexpr float kFullShadowWithin = 14;       // metres: nearer casters keep every detail
   unsigned shadowFbo_ = 0, shadowMap_ = 0;  // zero: no shadows on this driver

@@ -2,18 +2,22 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <string>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/render/RendererGl.h"
+#include "engine/render/ShadowRule.h"
 
 namespace eng {
 
 bool Renderer::initShadows() {
   gl::GenTextures(1, &shadowMap_);
   gl::BindTexture(GL_TEXTURE_2D, shadowMap_);
-  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  shadowSize_ = shadowRule(GraphicsQuality::high).mapSize;
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -36,9 +40,33 @@ bool Renderer::initShadows() {
   return ok;
 }
 
+// A smaller map at a lower quality: fewer texels to clear and fill, softer edges. The texture
+// keeps its name, so the framebuffer keeps it attached. False (and no shadows) if the driver
+// will not take the size.
+bool Renderer::sizeShadowMap(int size) {
+  if (!shadowFbo_ || size <= 0) return false;
+  if (size == shadowSize_) return true;
+  gl::BindTexture(GL_TEXTURE_2D, shadowMap_);
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  gl::BindTexture(GL_TEXTURE_2D, 0);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!ok) {
+    log::warn("render: a " + std::to_string(size) + " texel shadow map is refused; drawing without shadows");
+    gl::DeleteFramebuffers(1, &shadowFbo_);
+    gl::DeleteTextures(1, &shadowMap_);
+    shadowFbo_ = shadowMap_ = 0;
+    return false;
+  }
+  shadowSize_ = size;
+  return true;
+}
+
 // The shadowed area: a square seen along the light, reaching from behind the camera to
 // kRadius * 1.6 ahead of it on the level, where a player looks. Beyond it nothing casts, which
-// keeps the map's texels small (2 * kRadius / kShadowSize, about 6 cm) and far casters free.
+// keeps the map's texels small (2 * kRadius / the map's size: 6 cm at 1024, 8 cm at 768) and
+// far casters free.
 glm::mat4 Renderer::lightViewProj(const CameraView& cam, vec3 lightDirection) const {
   constexpr float kRadius = 32, kAhead = 0.6f * kRadius, kDepth = 200;
   const glm::mat4 camToWorld = glm::inverse(cam.view);
@@ -49,7 +77,7 @@ glm::mat4 Renderer::lightViewProj(const CameraView& cam, vec3 lightDirection) co
   const vec3 l = glm::normalize(lightDirection);
   const vec3 up = std::abs(l.y) > 0.99f ? vec3(0, 0, 1) : vec3(0, 1, 0);
   // Snap to whole texels so the shadow edges do not crawl as the camera moves.
-  const float texel = 2 * kRadius / float(kShadowSize);
+  const float texel = 2 * kRadius / float(shadowSize_);
   glm::mat4 view = glm::lookAt(focus - l * (kDepth / 2), focus, up);
   vec4 origin = view * vec4(0, 0, 0, 1);
   const vec2 snapped = glm::floor(vec2(origin) / texel) * texel;
@@ -61,7 +89,7 @@ glm::mat4 Renderer::lightViewProj(const CameraView& cam, vec3 lightDirection) co
 // would fill the whole map, and its gentle slopes seldom shade each other.
 void Renderer::drawShadowMap(const CameraView& cam, const glm::mat4& lightVP) {
   gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  gl::Viewport(0, 0, kShadowSize, kShadowSize);
+  gl::Viewport(0, 0, shadowSize_, shadowSize_);
   gl::Enable(GL_DEPTH_TEST);
   gl::DepthFunc(GL_LESS);
   gl::DepthMask(GL_TRUE);

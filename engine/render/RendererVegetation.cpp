@@ -59,7 +59,7 @@ Renderer::GpuVegetation* Renderer::vegetationFor(Vegetation& v) {
   return g.nearMesh ? &g : nullptr;
 }
 
-void Renderer::collectVegetation(const CameraView& cam, const glm::mat4& lightVP, bool shadows) {
+void Renderer::collectVegetation(const CameraView& cam, const glm::mat4& lightVP, vec3 lightDirection, bool shadows) {
   plantRuns_.clear();
   plantShadowRuns_.clear();
   const glm::mat4 viewProj = cam.projection * cam.view;
@@ -101,9 +101,12 @@ void Renderer::collectVegetation(const CameraView& cam, const glm::mat4& lightVP
         add(plantRuns_, run);
         stats_.plantsDrawn += chunks[c].count;
       }
+      // A chunk out of view whose shadows fall out of view too casts nothing.
+      if (!inLight || (!inView && shadowOutside(viewProj, glm::mat4(1), lo, hi, lightDirection, shadowReach(hi.y - lo.y, lightDirection))))
+        continue;
       // A far model's shadow looks the same as the near one's, at a fraction of the vertices.
-      if (inLight) shadowCells_.mark(lightVP, lo, hi);
-      if (inLight) add(plantShadowRuns_, {g->farMesh ? g->farMesh : g->nearMesh, g->buffer, run.first, run.count, fade, true});
+      shadowCells_.mark(lightVP, lo, hi);
+      add(plantShadowRuns_, {g->farMesh ? g->farMesh : g->nearMesh, g->buffer, run.first, run.count, fade, true});
     }
   }
 }

@@ -10,6 +10,7 @@
 #include "engine/render/Frustum.h"
 #include "engine/render/LevelOfDetail.h"
 #include "engine/render/ModelMesh.h"
+#include "engine/render/ShadowRule.h"
 #include "engine/view/RenderSettings.h"
 #include "engine/render/TerrainMesh.h"
 #include "tests/support/TestKinds.h"
@@ -84,6 +85,64 @@ TEST(LevelOfDetail, PartsSwitchWhereWhatIsLostIsUnderTheQualitysPixels) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(eng::qualityName(c.quality)) + " at " + std::to_string(c.distance) + " m");
     EXPECT_EQ(eng::takesLowDetail(eng::detailRule(c.quality), c.distance, c.lost, pixel), c.low);
+  }
+}
+
+// A caster's shadow counts only where the camera can see it: its box swept along the light.
+TEST(Frustum, ShadowsOutOfViewAreCulledWithTheirCasters) {
+  const glm::mat4 clip = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 100.0f);
+  const eng::vec3 down(0, -1, 0), downLeft(-1, -1, 0), downRight(1, -1, 0);
+  const struct {
+    eng::vec3 min, max, light;
+    float reach;
+    bool outside;
+  } cases[] = {
+      {{-1, -1, -11}, {1, 1, -9}, down, 10, false},      // in view itself
+      {{-1, -1, 5}, {1, 1, 7}, down, 50, true},          // behind the camera, shadow behind too
+      {{-1, 40, -11}, {1, 41, -9}, down, 50, false},     // above the view, its shadow falls into it
+      {{-1, 40, -11}, {1, 41, -9}, down, 5, true},       // ...but not when it reaches only 5 m
+      {{30, 20, -11}, {32, 21, -9}, downLeft, 30, false},  // up to the right, cast down into view
+      {{30, 20, -11}, {32, 21, -9}, downRight, 30, true},  // cast farther right
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.min.x) + "," + std::to_string(c.min.y) + "," + std::to_string(c.min.z));
+    EXPECT_EQ(eng::shadowOutside(clip, glm::mat4(1), c.min, c.max, c.light, c.reach), c.outside);
+  }
+  // The same box moved into place by its model matrix.
+  EXPECT_TRUE(eng::shadowOutside(clip, glm::translate(glm::mat4(1), {0, 0, 16}), {-1, -1, -11}, {1, 1, -9}, down, 50));
+  // Down to a few metres under the foot along the light; a light along the level reaches its whole depth.
+  EXPECT_FLOAT_EQ(eng::shadowReach(2, down), 8);
+  EXPECT_NEAR(eng::shadowReach(2, downLeft), 8 * std::sqrt(2.0f), 1e-4f);
+  EXPECT_FLOAT_EQ(eng::shadowReach(2, {1, 0, 0}), 200);
+}
+
+// Which parts cast into the shadow map, and how big it is, at each quality.
+TEST(ShadowRule, FarAnimalPartsCastNothingBigThingsFartherTheMapShrinksWithQuality) {
+  using Q = eng::GraphicsQuality;
+  EXPECT_EQ(eng::shadowRule(Q::high).mapSize, 1024);
+  EXPECT_EQ(eng::shadowRule(Q::medium).mapSize, 768);
+  EXPECT_EQ(eng::shadowRule(Q::low).mapSize, 0);  // no shadows at all
+  const struct {
+    Q quality;
+    float distance, size;
+    bool casts;
+  } cases[] = {
+      {Q::high, 5, 0.2f, true},     // a near leg
+      {Q::high, 29, 1.8f, true},    // a zebra's body
+      {Q::high, 31, 1.8f, false},
+      {Q::high, 31, 0.3f, false},   // a far head
+      {Q::high, 40, 3.5f, true},    // an elephant's body: 42 m
+      {Q::high, 43, 3.5f, false},
+      {Q::medium, 19, 1.8f, true},
+      {Q::medium, 21, 1.8f, false},
+      {Q::medium, 27, 3.5f, true},  // 28 m
+      {Q::medium, 29, 3.5f, false},
+      {Q::low, 1, 1.8f, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(eng::qualityName(c.quality)) + " at " + std::to_string(c.distance) + " m, " +
+                 std::to_string(c.size) + " m");
+    EXPECT_EQ(eng::castsShadow(eng::shadowRule(c.quality), c.distance, c.size), c.casts);
   }
 }
 

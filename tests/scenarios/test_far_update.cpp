@@ -1,5 +1,5 @@
 // Wild animals far from the camera and out of its view run their behaviour and animator on
-// one frame in sixteen (their prefabs' FarUpdate), each update making up the time it skipped:
+// one frame in eight (their prefabs' FarUpdate), each update making up the time it skipped:
 // in the real play scene one behind the camera is slowed, ends its walk where a full-rate one
 // would, and is back at the full rate as soon as it comes into view or near.
 #include <gtest/gtest.h>

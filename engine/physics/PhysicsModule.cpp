@@ -48,7 +48,9 @@ std::shared_ptr<const TerrainData> PhysicsModule::loadTerrain(std::string_view n
 }
 
 void PhysicsModule::fixedStep() {
-  world_->step(Time::deltaTime());
+  // The scene's fixed callbacks follow with the same count: a body on a reduced rate is
+  // stepped just after its object's behaviour ran.
+  world_->step(Time::deltaTime(), uint64_t(steps_));
   ++steps_;
 }
 

@@ -303,6 +303,8 @@ void World::add(Rigidbody* rb) {
     insertBySerial(bodies_, std::move(b));
   }
   updateNear(*rb->slot_);
+  rb->slot_->xf = &rb->transform();
+  rateChanged(rb);
   // Colliders below it may now move with it.
   rb->gameObject()->visit([this](GameObject* g) {
     for (const auto& comp : g->components()) {
@@ -917,16 +919,39 @@ void World::syncIn(float dt) {
   }
   const std::size_t count = bodies_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    // The slots, their components and objects lie apart in memory: ask for them ahead.
+    // The slots, their components and objects lie apart in memory: ask for them ahead (not for
+    // the bodies this step skips).
     if (i + 8 < count) __builtin_prefetch(bodies_[i + 8].get());
-    if (i + 4 < count) __builtin_prefetch(bodies_[i + 4]->rb);
+    if (i + 4 < count) {
+      const BodySlot& ahead = *bodies_[i + 4];
+      if (!offStep(ahead)) {
+        __builtin_prefetch(ahead.rb);
+      } else {
+        __builtin_prefetch(ahead.xf);
+      }
+    }
     if (i + 2 < count) {
-      if (const Rigidbody* ahead = bodies_[i + 2]->rb) __builtin_prefetch(&ahead->transform());
+      const BodySlot& ahead = *bodies_[i + 2];
+      if (!offStep(ahead)) {
+        if (ahead.rb) __builtin_prefetch(&ahead.rb->transform());
+      } else {
+        __builtin_prefetch(ahead.xf->gameObject());  // its version check reads up its parents
+      }
     }
     BodySlot& b = *bodies_[i];
-    if (!b.rb || !b.body) continue;
+    if (!b.rb || !b.body || skipsStep(b)) continue;
+    const Rigidbody& rb = *b.rb;
+    b.every = uint8_t(rb.updateEvery());
+    b.phase = uint8_t(rb.updatePhase());
+    b.xf = &rb.transform();
+    // The steps since it was last stepped: more than one for a far body on a reduced rate.
+    uint64_t owed = 1;
+    if (stepping_) {
+      if (b.far && b.seenAt < tick_) owed = tick_ - b.seenAt;
+      b.seenAt = tick_;
+    }
     if (b.far) {
-      if (wantsFar(b, 0) && stepFar(b, dt)) continue;
+      if (wantsFar(b, 0) && stepFar(b, dt, int(std::min<uint64_t>(owed, 255)))) continue;
       bringBack(b);
     }
     syncBodyIn(b, dt);
@@ -938,6 +963,28 @@ void World::syncIn(float dt) {
 }
 
 // ---- far bodies ----------------------------------------------------------------------------
+
+bool World::offStep(const BodySlot& b) const {
+  return b.far && b.every > 1 && stepping_ && b.rb && b.xf && !dueAt(tick_, b.every, b.phase);
+}
+
+// Its fields (velocity, forces, flags) wait for its due step; a move by code is taken at once,
+// as for every body.
+bool World::skipsStep(const BodySlot& b) const {
+  if (!offStep(b)) return false;
+  for (const vec4& f : focusAt_) {
+    const vec3 d = b.pos - vec3(f);
+    if (glm::dot(d, d) <= f.w * f.w) return false;  // coming back: at once
+  }
+  return b.xf->worldVersion() == b.version;
+}
+
+void World::rateChanged(Rigidbody* rb) {
+  if (BodySlot* b = rb->slot_) {
+    b->every = uint8_t(rb->updateEvery());
+    b->phase = uint8_t(rb->updatePhase());
+  }
+}
 
 bool World::wantsFar(const BodySlot& b, float margin) const {
   if (!b.rb->simplifyFar || focusAt_.empty() || !b.shaped) return false;
@@ -1009,7 +1056,7 @@ void World::bringBack(BodySlot& b) {
 
 // The simple step of a far body: direct moves taken in; a dynamic one also falls, slides and
 // stands on the terrain. False (and nothing done) when no terrain is under a dynamic one.
-bool World::stepFar(BodySlot& b, float dt) {
+bool World::stepFar(BodySlot& b, float dt, int steps) {
   Rigidbody& rb = *b.rb;
   Transform& t = rb.transform();
   const uint64_t version = t.worldVersion();
@@ -1034,7 +1081,7 @@ bool World::stepFar(BodySlot& b, float dt) {
       q = nq;
     }
   }
-  const vec3 force = rb.pendingForce_;
+  vec3 force = rb.pendingForce_;
   rb.pendingForce_ = vec3(0);
   if (b.kinematic || !stepping_) {
     // Between steps (queries) and for a kinematic body: only where code put it.
@@ -1045,32 +1092,53 @@ bool World::stepFar(BodySlot& b, float dt) {
   }
   vec3 v = finite(rb.velocity) ? rb.velocity : vec3(0);
   const bool pulledDown = !rb.useGravity || (gravity_.x == 0 && gravity_.z == 0 && gravity_.y <= 0);
-  if (b.grounded && !moved && v == vec3(0) && force == vec3(0) && pulledDown) {
-    b.version = version;
-    return true;  // standing still on the ground: nothing to do
-  }
-  const float surface = surfaceUnder(p);
-  if (!(surface > -std::numeric_limits<float>::infinity())) return false;
-  if (finite(force) && b.mass > 0) v += force / b.mass * dt;
-  if (rb.useGravity) v += gravity_ * dt;
-  if (rb.drag > 0 && std::isfinite(rb.drag)) v *= 1.f / (1.f + rb.drag * dt);
-  p += v * dt;
-  const float ground = surfaceUnder(p);
-  const float bottom = p.y - b.lift;
-  const bool wasGrounded = b.grounded;
-  b.grounded = ground > -std::numeric_limits<float>::infinity() &&
-               (bottom <= ground || (wasGrounded && v.y <= 0 && bottom - ground <= kFarSnap));
-  if (b.grounded) {
-    p.y = ground + b.lift;
-    if (v.y < 0) v.y = 0;
-    // Sliding on the ground slows as friction would.
-    const float speed = glm::length(vec2(v.x, v.z));
-    const float slowed = std::max(0.f, speed - kFarFriction * std::abs(gravity_.y) * dt);
-    if (speed > 0) {
-      v.x *= slowed / speed;
-      v.z *= slowed / speed;
+  // One step of falling and sliding from `from`; false (nothing done) off every terrain.
+  const auto advance = [&](vec3& from) {
+    if (!(surfaceUnder(from) > -std::numeric_limits<float>::infinity())) return false;
+    if (finite(force) && b.mass > 0) v += force / b.mass * dt;
+    force = vec3(0);
+    if (rb.useGravity) v += gravity_ * dt;
+    if (rb.drag > 0 && std::isfinite(rb.drag)) v *= 1.f / (1.f + rb.drag * dt);
+    from += v * dt;
+    const float ground = surfaceUnder(from);
+    const float bottom = from.y - b.lift;
+    const bool wasGrounded = b.grounded;
+    b.grounded = ground > -std::numeric_limits<float>::infinity() &&
+                 (bottom <= ground || (wasGrounded && v.y <= 0 && bottom - ground <= kFarSnap));
+    if (b.grounded) {
+      from.y = ground + b.lift;
+      if (v.y < 0) v.y = 0;
+      // Sliding on the ground slows as friction would.
+      const float speed = glm::length(vec2(v.x, v.z));
+      const float slowed = std::max(0.f, speed - kFarFriction * std::abs(gravity_.y) * dt);
+      if (speed > 0) {
+        v.x *= slowed / speed;
+        v.z *= slowed / speed;
+      }
     }
+    return true;
+  };
+  const auto still = [&] { return b.grounded && v == vec3(0) && force == vec3(0) && pulledDown; };
+  // On a reduced rate, the steps it skipped first, from where it was: a move code made since
+  // is the latest thing that happened to it (made just before this step or taken at once),
+  // so it falls and slides as far as a body stepped every time.
+  vec3 from = b.pos;
+  for (int i = 1; i < steps && !still(); ++i) {
+    if (!advance(from)) break;
   }
+  if (!moved) p = from;
+  if (!moved && still()) {
+    if (p != b.pos) {
+      t.setPosition(p);
+      b.pos = p;
+      rb.velocity = b.vel = v;
+      b.version = t.worldVersion();
+    } else {
+      b.version = version;
+    }
+    return true;  // standing still on the ground: nothing (more) to do
+  }
+  if (!advance(p)) return false;
   b.version = version;
   if (p != at) {
     t.setPosition(p);
@@ -1126,8 +1194,9 @@ void World::syncTransforms() {
   }
 }
 
-void World::step(float dt) {
+void World::step(float dt, uint64_t tick) {
   if (!(dt > 0)) return;
+  tick_ = tick;
   stepping_ = true;
   syncIn(dt);
   stepping_ = false;

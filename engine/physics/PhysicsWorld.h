@@ -223,6 +223,12 @@ struct BodySlot {
   bool kinematic = false;  // as simulated (a concave part makes it kinematic)
   bool shaped = false;     // has a built part (children not empty)
   float lift = 0;          // (far) from the shape's lowest point up to the object's origin
+  // (far) The Rigidbody's update rate (Component::setUpdateRate): a far body on a reduced rate
+  // is stepped only on its due steps, making up the ones it skipped; `seenAt` is the step it
+  // was last stepped at. Kept here so a skipped step reads the slot only.
+  uint8_t every = 1, phase = 0;
+  uint64_t seenAt = 0;
+  const Transform* xf = nullptr;  // its object's, as of the last step it was stepped
   // Values last exchanged with the Rigidbody, to notice what code changed.
   uint64_t version = 0;  // the transform's world version pos and rot were taken at; 0: none
   vec3 pos{0, 0, 0};
@@ -317,8 +323,11 @@ class World {
   void syncIn(float dt);
   // syncIn, and triggers follow their objects: for queries between steps.
   void syncTransforms();
-  // One step: sync in, simulate, write results back, gather contacts.
-  void step(float dt);
+  // One step: sync in, simulate, write results back, gather contacts. `tick` counts the steps
+  // before this one (the count a reduced update rate goes by).
+  void step(float dt, uint64_t tick);
+  // The Rigidbody's update rate changed (a far body on a reduced rate steps on its due steps).
+  void rateChanged(Rigidbody* rb);
   // Calls the contact callbacks gathered by the last step.
   void deliver();
   // Takes in the direct moves of dynamic bodies made since the step (see takeMove).
@@ -380,7 +389,12 @@ class World {
   bool wantsFar(const BodySlot& b, float margin) const;
   void sendFar(BodySlot& b);
   void bringBack(BodySlot& b);
-  bool stepFar(BodySlot& b, float dt);
+  // `steps` steps of dt: the ones a body on a reduced rate skipped, and this one.
+  bool stepFar(BodySlot& b, float dt, int steps = 1);
+  // A far body on a reduced rate whose step this is not: left as it is unless code moved it
+  // or a focus is near (skipsStep).
+  bool offStep(const BodySlot& b) const;
+  bool skipsStep(const BodySlot& b) const;
   float liftOf(const BodySlot& b, vec3 p, quat q) const;
   float surfaceUnder(vec3 p) const;  // the highest terrain under or over p; -inf for none
   bool isFar(const Collider* c) const { return c->slot_ && !c->slot_->trigger && c->slot_->body && c->slot_->body->far; }
@@ -445,6 +459,7 @@ class World {
   uint64_t nextSerial_ = 1;
   bool dirty_ = false;
   bool stepping_ = false;  // syncIn as the first part of a step
+  uint64_t tick_ = 0;      // steps before this one (step's `tick`)
 };
 
 }  // namespace eng::detail

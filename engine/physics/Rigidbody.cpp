@@ -66,6 +66,10 @@ void Rigidbody::onDisable() {
   if (PhysicsModule* m = PhysicsModule::current()) m->world().remove(this);
 }
 
+void Rigidbody::updateRateChanged() {
+  if (PhysicsModule* m = PhysicsModule::current()) m->world().rateChanged(this);
+}
+
 Rigidbody::~Rigidbody() {
   if (!slot_ && !parked_) return;
   if (PhysicsModule* m = PhysicsModule::current()) {

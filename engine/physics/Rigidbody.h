@@ -51,6 +51,8 @@ class Rigidbody : public Component {
   void prepare() override;
   void onEnable() override;
   void onDisable() override;
+  // Far from every focus, a body on a reduced rate is stepped on its due steps only.
+  void updateRateChanged() override;
   ~Rigidbody() override;
 
  private:

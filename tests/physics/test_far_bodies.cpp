@@ -51,15 +51,19 @@ struct Savanna : test::PhysicsLab {
     eye = make("Eye", {-15, 2, 0});
     add<eng::PhysicsFocus>(eye)->radius = 10;
     zebra = make("Zebra", at, "Body");
-    body = add<eng::Rigidbody>(zebra);
-    body->mass = 250;
-    body->setFreezeRotation(true);
-    body->simplifyFar = simplify;
-    auto* capsule = add<eng::CapsuleCollider>(zebra);
+    body = addBody(zebra, simplify);
+    log = add<test::TContactLog>(zebra);
+  }
+  eng::Rigidbody* addBody(eng::GameObject* go, bool simplify = true) {
+    auto* rb = add<eng::Rigidbody>(go);
+    rb->mass = 250;
+    rb->setFreezeRotation(true);
+    rb->simplifyFar = simplify;
+    auto* capsule = add<eng::CapsuleCollider>(go);
     capsule->radius = 0.5f;
     capsule->height = 2;
     capsule->center = {0, 1, 0};
-    log = add<test::TContactLog>(zebra);
+    return rb;
   }
   vec3 at() const { return zebra->transform().position(); }
   bool rayMeets() {
@@ -172,4 +176,87 @@ TEST(FarBodies, OnlyBodiesThatAskAreSimplified) {
   s.eye->getComponent<eng::PhysicsFocus>()->setEnabled(false);
   s.steps(1);
   EXPECT_FALSE(s.body->isSimplified()) << "without a focus every body is simulated";
+}
+
+// Far animals out of view run on one frame in eight (FarUpdate), their bodies too: such a
+// body is stepped only on its due steps, making up the ones it skipped, and ends where one
+// stepped every time does.
+TEST(FarBodies, ABodyOnAReducedRateEndsWhereAFullRateOneDoes) {
+  struct Case {
+    const char* what;
+    vec3 start;      // x and height; the two bodies stand 12 m apart along z (the ground is alike)
+    vec3 velocity;   // given at the first step
+    vec3 teleport;   // where code puts both after 23 steps (x and height; none when x is 0)
+  };
+  const Case kRateCases[] = {
+      {"falls onto the high shelf", {10, 6, 0}, {0, 0, 0}, {0, 0, 0}},
+      {"pushed, slides to a stop", {10, 4, 0}, {3, 0, 0}, {0, 0, 0}},
+      {"pushed off the shelf down the ramp", {4, 4.3f, 0}, {-4, 0, 0}, {0, 0, 0}},
+      {"standing, put over the ramp by code", {10, 4, 0}, {0, 0, 0}, {1.5f, 5, 0}},
+      {"sliding, put into the high shelf by code", {10, 4, 0}, {3, 0, 0}, {8, 3.5f, 0}},
+  };
+  for (const Case& c : kRateCases) {
+    for (uint32_t phase : {0u, 5u}) {
+      SCOPED_TRACE(std::string(c.what) + ", phase " + std::to_string(phase));
+      Savanna s({c.start.x, c.start.y, -6});
+      eng::GameObject* slow = s.make("Slow", {c.start.x, c.start.y, 6}, "Body");
+      eng::Rigidbody* slowBody = s.addBody(slow);
+      slowBody->setUpdateRate(8, phase);
+      s.steps(1);
+      ASSERT_TRUE(s.body->isSimplified() && slowBody->isSimplified());
+      s.body->velocity = slowBody->velocity = c.velocity;
+      for (int i = 0; i < 90; ++i) {
+        if (i == 23 && c.teleport.x != 0) {
+          s.zebra->transform().setPosition({c.teleport.x, c.teleport.y, -6});
+          slow->transform().setPosition({c.teleport.x, c.teleport.y, 6});
+        }
+        s.steps(1);
+      }
+      const vec3 full = s.at(), reduced = slow->transform().position();
+      EXPECT_NEAR(reduced.x, full.x, 1e-3f);
+      EXPECT_NEAR(reduced.y, full.y, 1e-3f);
+      EXPECT_NEAR(reduced.y, groundAt(reduced.x), 0.03f) << "on the ground";
+      EXPECT_EQ(slowBody->velocity, vec3(0)) << "at rest";
+      EXPECT_TRUE(slowBody->isSimplified());
+    }
+  }
+}
+
+TEST(FarBodies, ABodyOnAReducedRateTakesAMoveWithinItsRateAndComesBackNearAtOnce) {
+  Savanna s({10, 4, 0});
+  s.body->setUpdateRate(8, 3);
+  s.steps(20);
+  ASSERT_TRUE(s.body->isSimplified());
+  ASSERT_NEAR(s.at().y, 4, 0.02f);
+
+  // Moved by code over the ramp, whichever step it is: the move is taken at the next step, and
+  // it keeps to the ground there; its fields wait for its due step.
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE("move " + std::to_string(i));
+    const float x = 2 - 0.1f * float(i);
+    s.zebra->transform().setPosition({x, groundAt(x) + 0.1f, 0});
+    s.steps(1);
+    EXPECT_NEAR(s.at().y, groundAt(x), 0.02f);
+  }
+  s.body->velocity = {0, 0, 2};
+  s.steps(24);
+  EXPECT_NEAR(s.at().z, 2 * 2 / (2 * 0.6f * 9.81f), 0.03f) << "pushed, it slid as far as friction lets it";
+  EXPECT_NEAR(s.at().y, groundAt(s.at().x), 0.03f);
+  EXPECT_EQ(s.body->velocity, vec3(0));
+  s.zebra->transform().setPosition({0, 3, 0});
+
+  // On the reduced rate again, a focus that comes near brings it back into the world at the
+  // next step, whichever step that is.
+  s.body->setUpdateRate(8, 3);
+  for (int wait = 0; wait < 8; ++wait) {
+    SCOPED_TRACE("after " + std::to_string(wait) + " steps");
+    s.eye->transform().setPosition({-15, 2, 0});
+    s.steps(3);
+    ASSERT_TRUE(s.body->isSimplified());
+    s.steps(wait);
+    s.eye->transform().setPosition({-3, 2, 0});
+    s.steps(1);
+    EXPECT_FALSE(s.body->isSimplified());
+    EXPECT_TRUE(s.rayMeets());
+  }
 }

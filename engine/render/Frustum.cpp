@@ -6,19 +6,22 @@
 
 namespace eng {
 
+namespace {
+
+// One bit for each clip plane the point is outside of.
+unsigned outcode(const vec4& p) {
+  return (p.x < -p.w ? 1u : 0u) | (p.x > p.w ? 2u : 0u) | (p.y < -p.w ? 4u : 0u) | (p.y > p.w ? 8u : 0u) |
+         (p.z < -p.w ? 16u : 0u) | (p.z > p.w ? 32u : 0u);
+}
+
+}  // namespace
+
 bool boxOutside(const glm::mat4& clip, vec3 min, vec3 max) {
   // Bits of planes each corner is outside of; the box is culled when one bit is set for all.
   unsigned all = 0x3f;
   for (int i = 0; i < 8; ++i) {
     const vec4 p = clip * vec4(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z, 1);
-    unsigned out = 0;
-    if (p.x < -p.w) out |= 1;
-    if (p.x > p.w) out |= 2;
-    if (p.y < -p.w) out |= 4;
-    if (p.y > p.w) out |= 8;
-    if (p.z < -p.w) out |= 16;
-    if (p.z > p.w) out |= 32;
-    all &= out;
+    all &= outcode(p);
     if (!all) return false;
   }
   return all != 0;
@@ -31,14 +34,7 @@ bool shadowOutside(const glm::mat4& viewProj, const glm::mat4& model, vec3 min, 
   for (int i = 0; i < 16; ++i) {
     vec4 p = clip * vec4(i & 1 ? max.x : min.x, i & 2 ? max.y : min.y, i & 4 ? max.z : min.z, 1);
     if (i & 8) p += sweep;
-    unsigned out = 0;
-    if (p.x < -p.w) out |= 1;
-    if (p.x > p.w) out |= 2;
-    if (p.y < -p.w) out |= 4;
-    if (p.y > p.w) out |= 8;
-    if (p.z < -p.w) out |= 16;
-    if (p.z > p.w) out |= 32;
-    all &= out;
+    all &= outcode(p);
     if (!all) return false;
   }
   return true;

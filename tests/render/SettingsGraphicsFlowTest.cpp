@@ -136,6 +136,14 @@ struct Start {
     return out;
   }
   bool shown(const std::string& path) const { return sim->find(path) && sim->find(path)->activeInHierarchy(); }
+  // The menu scene with its settings screen opened by a tap.
+  bool openSettings() {
+    if (!sim->load("menu")) return false;
+    sim->step(2);
+    if (!tap("Canvas/SettingsButton")) return false;
+    sim->step(1);
+    return true;
+  }
 };
 
 TEST(SettingsGraphics, PickedByKeysAndTapsWrittenAppliedAndReadOnTheNextStart) {
@@ -189,10 +197,7 @@ TEST(SettingsGraphics, PickedByKeysAndTapsWrittenAppliedAndReadOnTheNextStart) {
     Start next(data.path());
     EXPECT_EQ(next.renderer.options().quality, eng::GraphicsQuality::low) << "the next start draws with them";
     EXPECT_EQ(next.renderer.options().renderScale, 0.5f);
-    ASSERT_TRUE(next.sim->load("menu"));
-    next.sim->step(2);
-    ASSERT_TRUE(next.tap("Canvas/SettingsButton"));
-    next.sim->step(1);
+    ASSERT_TRUE(next.openSettings());
     EXPECT_EQ(next.chosen("Quality"), "Low");
     EXPECT_EQ(next.chosen("Scale"), "Scale 50");
   }
@@ -201,10 +206,7 @@ TEST(SettingsGraphics, PickedByKeysAndTapsWrittenAppliedAndReadOnTheNextStart) {
 TEST(SettingsGraphics, APadPicksWithTheDpadAndA) {
   test::TempDir data;
   Start run(data.path());
-  ASSERT_TRUE(run.sim->load("menu"));
-  run.sim->step(2);
-  ASSERT_TRUE(run.tap("Canvas/SettingsButton"));
-  run.sim->step(1);
+  ASSERT_TRUE(run.openSettings());
   for (int i = 0; i < 7; ++i) run.pad(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
   ASSERT_EQ(run.focused(), kSettingsWindow + "/Scale/Auto");
   for (int i = 0; i < 3; ++i) run.pad(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
@@ -224,10 +226,7 @@ TEST(SettingsGraphics, WhatTheCommandLineFixedHoldsForTheRunAndTheFileKeepsThePi
   test::TempDir data;
   Start run(data.path());
   run.options.quality = eng::GraphicsQuality::low;  // --quality low
-  ASSERT_TRUE(run.sim->load("menu"));
-  run.sim->step(2);
-  ASSERT_TRUE(run.tap("Canvas/SettingsButton"));
-  run.sim->step(1);
+  ASSERT_TRUE(run.openSettings());
   ASSERT_TRUE(run.tap(kSettingsWindow + "/Quality/Medium"));
   EXPECT_EQ(eng::Settings::load(data.path() / "settings.json").graphics.quality, eng::GraphicsQuality::medium);
   EXPECT_EQ(run.renderer.options().quality, eng::GraphicsQuality::low);
@@ -238,10 +237,7 @@ TEST(SettingsGraphics, AScaleBetweenTheStepsMarksNoneAndAStepReplacesIt) {
   data.write("settings.json", R"({"version": 1, "renderScale": 0.6})");
   Start run(data.path());
   EXPECT_EQ(run.renderer.options().renderScale, 0.6f);
-  ASSERT_TRUE(run.sim->load("menu"));
-  run.sim->step(2);
-  ASSERT_TRUE(run.tap("Canvas/SettingsButton"));
-  run.sim->step(1);
+  ASSERT_TRUE(run.openSettings());
   EXPECT_EQ(run.chosen("Scale"), "");
   ASSERT_TRUE(run.tap(kSettingsWindow + "/Scale/Scale 100"));
   EXPECT_EQ(run.renderer.options().renderScale, 1.f);

@@ -24,6 +24,12 @@ constexpr float kGap = 0.02f;
 constexpr float kLongestWalk = 1.f;
 // A body rising faster than this was sent up (a jump): it is not pulled down to the ground.
 constexpr float kRising = 0.5f;
+// Deeper than this in a static obstacle, a body put there is taken out: more than a resting
+// contact and the shapes' margins hold.
+constexpr float kObstacleSkin = 0.04f;
+// How far around a body put in an obstacle a clear place is looked for, in how many rings.
+constexpr float kMostAside = 4.f;
+constexpr int kAsideRings = 24;
 
 // The nearest hit on walkable ground (static colliders, and kinematic bodies: a crocodile
 // lying in the way is walked over), ignoring walls, triggers and dynamic bodies.
@@ -47,6 +53,31 @@ struct GroundSweep : btCollisionWorld::ClosestConvexResultCallback {
     const btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
     if (!(std::fabs(n.y()) >= kWalkableNormal * n.length())) return m_closestHitFraction;
     return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+};
+
+// What a shape at a trial pose is in: static colliders other than terrains, on layers it meets.
+struct ObstacleProbe : btCollisionWorld::ContactResultCallback {
+  float depth = 0;
+  float top = -std::numeric_limits<float>::infinity();
+  ObstacleProbe(int group, int mask) {
+    m_collisionFilterGroup = group;
+    m_collisionFilterMask = mask;
+  }
+  bool needsCollision(btBroadphaseProxy* p) const override {
+    auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+    return o->getUserIndex() == kStaticSlot && o->getCollisionShape()->getShapeType() != TERRAIN_SHAPE_PROXYTYPE &&
+           ContactResultCallback::needsCollision(p);
+  }
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int, const btCollisionObjectWrapper* w1, int,
+                           int) override {
+    if (!(cp.getDistance() < 0)) return 0;
+    depth = std::max(depth, -cp.getDistance());
+    const btCollisionObject* o = w0->getCollisionObject()->getUserIndex() == kStaticSlot ? w0->getCollisionObject() : w1->getCollisionObject();
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    top = std::max(top, float(hi.y()));
+    return 0;
   }
 };
 
@@ -177,7 +208,7 @@ bool World::followGround(BodySlot& b, vec3 from, quat fromRot, float vy) {
   const float reachable = run * kWalkableSlope + kGap;
   const float dy = groundOffset(b, reachable, vy <= kRising ? reachable : 0.f);
   if (!(std::fabs(dy) > kSkin)) return false;  // none met, or as close as resting holds it
-  shiftBody(b, dy);
+  shiftBody(b, vec3(0, dy, 0));
   return true;
 }
 
@@ -187,10 +218,75 @@ bool World::liftOutOfGround(BodySlot& b) {
   b.body->getCollisionShape()->getAabb(b.body->getWorldTransform(), lo, hi);
   // The deepest a body resting across a walkable slope can reach into it.
   const float reach = 0.5f * std::hypot(hi.x() - lo.x(), hi.z() - lo.z());
+  const bool aside = leaveObstacles(b);
   const float dy = groundOffset(b, reach * kWalkableSlope + kGap, 0);
-  if (!(dy > kSkin)) return false;
-  shiftBody(b, dy);
+  if (!(dy > kSkin)) return aside;
+  shiftBody(b, vec3(0, dy, 0));
   return true;
+}
+
+// Left in a rock, the solver would take it out the shortest way, over several steps: through
+// the rock's top, or for a small body in its lower half down through its foot, sunk in the
+// terrain, into the ground.
+bool World::leaveObstacles(BodySlot& b) {
+  const btTransform at = b.body->getWorldTransform();
+  float top = 0;
+  if (!(obstacleDepth(b, at, &top) > kObstacleSkin)) return false;
+  btVector3 lo, hi;
+  b.body->getCollisionShape()->getAabb(at, lo, hi);
+  auto clearAt = [&](vec3 by) {
+    btTransform to = at;
+    to.getOrigin() += bt(by);
+    return !(obstacleDepth(b, to) > kObstacleSkin);
+  };
+  // Onto it: the walkable top met sweeping down from over what it is in, if clear there.
+  float lift = std::numeric_limits<float>::infinity();
+  const float dy = groundOffset(b, top - lo.y() + kGap, 0);
+  if (dy > kSkin && clearAt(vec3(0, dy, 0))) lift = dy;
+  // Beside it: the nearest clear place on rings around it, as high over the terrain as it is
+  // here, unless climbing onto it is nearer.
+  const vec3 centre = gl((lo + hi) * 0.5f);
+  const float ground = surfaceUnder(centre);
+  const float most = std::min(kMostAside, lift);
+  const float step = std::max(std::clamp(0.25f * std::min(hi.x() - lo.x(), hi.z() - lo.z()), 0.05f, 0.25f), most / kAsideRings);
+  for (int ring = 1; float(ring) * step <= most; ++ring) {
+    const float d = float(ring) * step;
+    const int n = std::clamp(int(std::ceil(2 * glm::pi<float>() * d / step)), 8, 32);
+    for (int k = 0; k < n; ++k) {
+      const float a = 2 * glm::pi<float>() * float(k) / float(n);
+      vec3 by(d * std::cos(a), 0, d * std::sin(a));
+      const float there = surfaceUnder(centre + by);
+      if (std::isfinite(ground) && std::isfinite(there)) by.y = there - ground;
+      if (clearAt(by)) {
+        shiftBody(b, by);
+        return true;
+      }
+    }
+  }
+  if (!std::isfinite(lift)) return false;
+  shiftBody(b, vec3(0, lift, 0));
+  return true;
+}
+
+float World::obstacleDepth(const BodySlot& b, const btTransform& at, float* top) const {
+  ObstacleProbe found(int(groupOf(b.layer)), int(maskOf(b.layer)));
+  btCollisionObject& probe = bt_->probe;
+  // Part by part: a compound would make Bullet allocate an algorithm for each meeting.
+  auto test = [&](btCollisionShape* part, const btTransform& pose) {
+    if (!part->isConvex()) return;
+    probe.setCollisionShape(part);
+    probe.setWorldTransform(pose);
+    bt_->world.contactTest(&probe, found);
+  };
+  btCollisionShape* shape = b.body->getCollisionShape();
+  if (shape->isCompound()) {
+    auto* compound = static_cast<btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) test(compound->getChildShape(i), at * compound->getChildTransform(i));
+  } else {
+    test(shape, at);
+  }
+  if (top) *top = found.top;
+  return found.depth;
 }
 
 bool World::keepAboveTerrain(BodySlot& b) {
@@ -212,15 +308,15 @@ bool World::keepAboveTerrain(BodySlot& b) {
               std::to_string(centre.y) + ", " + std::to_string(centre.z) + "); put back on it");
   }
   // Its bottom to the surface under its centre, then onto the ground under all of it.
-  shiftBody(b, surface - lo.y());
+  shiftBody(b, vec3(0, surface - lo.y(), 0));
   liftOutOfGround(b);
   return true;
 }
 
-void World::shiftBody(BodySlot& b, float dy) {
+void World::shiftBody(BodySlot& b, vec3 by) {
   btRigidBody& body = *b.body;
   btTransform moved = body.getWorldTransform();
-  moved.getOrigin() += btVector3(0, dy, 0);
+  moved.getOrigin() += bt(by);
   body.setWorldTransform(moved);
   body.setInterpolationWorldTransform(moved);
   const btVector3 v = body.getLinearVelocity();

@@ -171,6 +171,8 @@ struct Bullet {
   ReservingSolver solver;
   PairFilter filter;
   SteppingWorld world{&dispatcher, &broadphase, &solver, &config};
+  // A body's shape tried at other poses (World::obstacleDepth), never in the world.
+  btCollisionObject probe;
   int reservedBodies = 0, reservedObjects = 0;  // what reserveStep gave room for
 
   Bullet() {
@@ -404,17 +406,23 @@ class World {
   // over, up or down by no more than a walkable slope over the distance moved (not down while
   // its vertical speed `vy` rises); true if it moved it.
   bool followGround(BodySlot& b, vec3 from, quat fromRot, float vy);
-  // Lifts a dynamic body out of the ground it was put or made in (a spawn on a slope); true
-  // if it moved it.
+  // Lifts a dynamic body out of the ground it was put or made in (a spawn on a slope), and
+  // takes it out of a static obstacle it was put in (leaveObstacles); true if it moved it.
   bool liftOutOfGround(BodySlot& b);
+  // A dynamic body put inside a static obstacle (a spawn in a rock) goes to the nearest place
+  // beside it or on its top where it is clear; true if it moved it.
+  bool leaveObstacles(BodySlot& b);
+  // How deep the body's shape at `at` is in static obstacles (static colliders it meets, not
+  // terrains), and the highest top of those it is in (-inf for none).
+  float obstacleDepth(const BodySlot& b, const btTransform& at, float* top = nullptr) const;
   // The vertical offset that brings the body's lowest part onto walkable static ground,
   // searched from `rise` above its pose to `drop` below; NaN when nothing is met.
   float groundOffset(const BodySlot& b, float rise, float drop) const;
   // The safety net: lifts a dynamic body whose centre is under a terrain's surface back onto
   // it (one log line per body); true if it did.
   bool keepAboveTerrain(BodySlot& b);
-  // Moves a body straight up or down by `dy`, dropping a downward speed.
-  void shiftBody(BodySlot& b, float dy);
+  // Moves a body by `by` (up or down onto the ground, or aside), dropping a downward speed.
+  void shiftBody(BodySlot& b, vec3 by);
   void gatherTriggers();
   void gatherCollisions();
   void describe(const Touch* first, const Touch* last, Collision& out) const;

@@ -67,10 +67,22 @@ btBroadphaseProxy* KeepingBroadphase::createProxy(const btVector3& lo, const btV
       ++bp.m_newpairs;
     }
   } meet(*this, p);
-  const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
-  m_sets[0].collideTV(m_sets[0].m_root, box, meet);
-  m_sets[1].collideTV(m_sets[1].m_root, box, meet);
+  walk(btDbvtVolume::FromMM(lo, hi), meet);
   return p;
+}
+
+void KeepingBroadphase::walk(const btDbvtVolume& box, btDbvt::ICollide& callback) {
+  m_sets[0].collideTVNoStackAlloc(m_sets[0].m_root, box, walk_, callback);
+  m_sets[1].collideTVNoStackAlloc(m_sets[1].m_root, box, walk_, callback);
+}
+
+void KeepingBroadphase::aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback) {
+  struct Leaves : btDbvt::ICollide {
+    btBroadphaseAabbCallback& to;
+    explicit Leaves(btBroadphaseAabbCallback& c) : to(c) {}
+    void Process(const btDbvtNode* n) override { to.process(static_cast<btBroadphaseProxy*>(n->data)); }
+  } leaves(callback);
+  walk(btDbvtVolume::FromMM(lo, hi), leaves);
 }
 
 void KeepingBroadphase::destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {

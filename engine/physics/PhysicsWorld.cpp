@@ -638,6 +638,7 @@ void World::reserveStep() {
   bt_->dispatcher.reserve(manifolds);
   w.reserve(all, manifolds);
   bt_->pairs.reserve(std::min(2 * all, 4 * kNearBodies));
+  bt_->broadphase.reserveWalk(all);
 }
 
 btTransform bodyPose(const BodySlot& b, vec3 p, quat q) { return pose(p + q * b.offset, q); }

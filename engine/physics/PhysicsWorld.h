@@ -120,8 +120,18 @@ struct KeepingBroadphase : btDbvtBroadphase {
   // not updated for two steps to the resting tree and back at its next move, a tree node
   // allocation each way. Static geometry goes there once.
   void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+  // The proxies whose bounds meet a box (contact tests: triggers, placements), found walking
+  // the trees on a stack kept here: Bullet's own walk starts a stack of 64 nodes on the call
+  // stack and grows it on the heap for a tree deeper than that, at every query.
+  void aabbTest(const btVector3& lo, const btVector3& hi, btBroadphaseAabbCallback& callback) override;
+  // Room in that stack for trees of this many leaves (a walk is at most a tree's height deep,
+  // and a tree is at most as high as it has leaves).
+  void reserveWalk(int leaves) { walk_.reserve(leaves + 1); }
 
  private:
+  // The leaves meeting `box` in both trees, to `callback`.
+  void walk(const btDbvtVolume& box, btDbvt::ICollide& callback);
+  btNodeStack walk_;
   btEmptyShape nothing_;
   btBroadphaseProxy nobodyProxy_;  // group and mask 0
   btCollisionObject nobody_;

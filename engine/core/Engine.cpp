@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonText.h"
+#include "engine/core/LargePages.h"
 #include "engine/core/Log.h"
 
 namespace eng {
@@ -49,6 +50,7 @@ Engine::Engine(EngineOptions options)
       sceneSettings_(std::make_unique<Json>(Json::object())) {
   if (g_engine) throw std::logic_error("only one engine runs at a time");
   g_engine = this;
+  memory::useLargePages();
   Time::reset();
   if (options_.logToFile && ensureDir(paths_.state)) log::openFile((paths_.state / "tidemaw.log").string());
   ensureDir(paths_.data);
@@ -109,6 +111,7 @@ bool Engine::loadScene(std::string_view name, std::string* errorOut) {
   scene_.replace(std::string(name), std::move(data.roots));
   for (auto& m : modules_) m->sceneLoaded(*sceneSettings_);
   sceneLoaded.raise(scene_.name());
+  memory::adviseHeapGrowth();
   return true;
 }
 
@@ -138,6 +141,7 @@ void Engine::frame(float dt) {
   for (auto& m : modules_) m->render();
   for (auto& m : modules_) m->audio();
   scene_.flushDestroyed();
+  memory::adviseHeapGrowth();  // what this frame's new objects took, on large pages too
   if (pendingScene_) {
     std::string name = std::move(*pendingScene_);
     pendingScene_.reset();

@@ -71,7 +71,16 @@ void AnimationModule::animate() {
   iterating_ = true;
   // Animators that become live during the pass wait for the next frame.
   const std::size_t n = list_.size();
+  // The animators lie apart in memory: the ones that run are asked for a few entries ahead.
+  constexpr std::size_t kAhead = 6;
   for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const Entry& a = list_[i + kAhead];
+      if (a.animator && (a.every <= 1 || detail::dueAt(tick, a.every, a.phase))) {
+        __builtin_prefetch(reinterpret_cast<const char*>(a.animator) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(a.animator) + 128);
+      }
+    }
     Entry& e = list_[i];
     Animator* a = e.animator;
     if (!a) continue;

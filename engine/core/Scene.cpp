@@ -315,11 +315,22 @@ void Scene::dispatch(Callback which) {
   auto due = [tick](const DispatchEntry& e) { return e.every <= 1 || detail::dueAt(tick, e.every, e.phase); };
   // Components added during the loop have not started, so the growing size is harmless; a
   // component switched off by an earlier callback has its entry cleared at once.
-  constexpr std::size_t kAhead = 4;  // components are scattered: ask for the next ones early
+  // Components and their objects are scattered: the component is asked for eight calls
+  // ahead, and four ahead (its owner link there by then) the object's transform, which most
+  // callbacks read first (its parent link, stamps and world position).
+  constexpr std::size_t kAhead = 8, kObjectAhead = 4;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i + kAhead < list.size()) {
       const DispatchEntry& a = list[i + kAhead];
       if (a.runs && due(a)) __builtin_prefetch(a.component);
+    }
+    if (i + kObjectAhead < list.size()) {
+      const DispatchEntry& a = list[i + kObjectAhead];
+      if (a.runs && due(a)) {
+        const char* t = reinterpret_cast<const char*>(&a.component->owner_->transform_);
+        __builtin_prefetch(t - 16);
+        __builtin_prefetch(t + 48);
+      }
     }
     DispatchEntry& e = list[i];
     if (!e.runs) continue;

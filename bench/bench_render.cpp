@@ -133,6 +133,12 @@ struct Sandbox {
   }
 };
 
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double processCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -153,7 +159,7 @@ void run(benchmark::State& state, Sandbox::Extra extra, const char* scene = "san
       eng::gl::Finish();
     }
   }
-  const double cpu0 = processCpuSeconds();
+  const double cpu0 = processCpuSeconds(), main0 = threadCpuSeconds();
   int scaleChanges = 0;
   float scale = s.window.renderer().stats().renderScale;
   for (auto _ : state) {
@@ -165,7 +171,10 @@ void run(benchmark::State& state, Sandbox::Extra extra, const char* scene = "san
     scale = now;
   }
   state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["all_threads_ms"] = (processCpuSeconds() - cpu0) * 1000 / double(state.iterations());
+  const double frames = double(state.iterations());
+  state.counters["all_threads_ms"] = (processCpuSeconds() - cpu0) * 1000 / frames;
+  state.counters["main_thread_ms"] = (threadCpuSeconds() - main0) * 1000 / frames;
+
   const eng::RenderStats& st = s.window.renderer().stats();
   state.counters["triangles"] = double(st.triangles);
   state.counters["shadow_tris"] = double(st.shadowTriangles);

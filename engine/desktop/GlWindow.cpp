@@ -34,7 +34,9 @@ bool GlWindow::open(const WindowOptions& o, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    // No depth buffer: the renderer draws the 3D view into its own target with one, and
+    // llvmpipe draws into a window without one on its faster 8-bit path.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     if (window_) SDL_DestroyWindow(window_);
     window_ = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
     if (!window_) {

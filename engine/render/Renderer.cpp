@@ -54,10 +54,12 @@ Renderer::~Renderer() {
   if (shadowMap_) gl::DeleteTextures(1, &shadowMap_);
   releaseViewTarget();
   for (unsigned p : {litPrograms_[0], litPrograms_[1], litPrograms_[2], paintPrograms_[0], paintPrograms_[1], skyProgram_,
-                     uiProgram_, quadProgram_, depthProgram_}) {
+                     uiProgram_, quadProgram_, depthProgram_, viewProgram_}) {
     if (p) gl::DeleteProgram(p);
   }
   if (skyVao_) gl::DeleteVertexArrays(1, &skyVao_);
+  if (viewVao_) gl::DeleteVertexArrays(1, &viewVao_);
+  if (viewVbo_) gl::DeleteBuffers(1, &viewVbo_);
   if (skyVbo_) gl::DeleteBuffers(1, &skyVbo_);
   if (uiVao_) gl::DeleteVertexArrays(1, &uiVao_);
   if (uiVbo_) gl::DeleteBuffers(1, &uiVbo_);
@@ -131,7 +133,8 @@ bool Renderer::init(gl::ProcGetter getter, bool gles, std::string& error) {
   if (skyProgram_) uiProgram_ = program(shaders::kUiVertex, shaders::kUiFragment, error);
   if (uiProgram_) quadProgram_ = program(shaders::kWorldQuadVertex, shaders::kUiFragment, error);
   if (quadProgram_) depthProgram_ = program(shaders::kDepthVertex, shaders::kDepthFragment, error, true);
-  if (!depthProgram_) return false;
+  if (depthProgram_) viewProgram_ = program(shaders::kViewVertex, shaders::kViewFragment, error);
+  if (!viewProgram_) return false;
   if (!initShadows()) log::warn("render: no shadow map on this driver; drawing without shadows");
   gl::GenBuffers(2, frameBuffers_);
 
@@ -142,6 +145,16 @@ bool Renderer::init(gl::ProcGetter getter, bool gles, std::string& error) {
   gl::GenBuffers(1, &skyVbo_);
   gl::BindBuffer(GL_ARRAY_BUFFER, skyVbo_);
   gl::BufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
+  gl::EnableVertexAttribArray(0);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+
+  // The 3D view's rectangle: two triangles of six vertices, which llvmpipe sees as one rectangle.
+  const float rect[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+  gl::GenVertexArrays(1, &viewVao_);
+  gl::BindVertexArray(viewVao_);
+  gl::GenBuffers(1, &viewVbo_);
+  gl::BindBuffer(GL_ARRAY_BUFFER, viewVbo_);
+  gl::BufferData(GL_ARRAY_BUFFER, sizeof rect, rect, GL_STATIC_DRAW);
   gl::EnableVertexAttribArray(0);
   gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
 
@@ -362,9 +375,15 @@ bool Renderer::bindViewTarget(int width, int height) {
     releaseViewTarget();
     gl::GenTextures(1, &viewColour_);
     gl::BindTexture(GL_TEXTURE_2D, viewColour_);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // Unsized RGBA given as BGRA: Mesa then stores it as BGRA, the order llvmpipe's 8-bit path
+    // reads (a sized GL_RGBA8 becomes RGBA, which it does not). GLES has no BGRA upload.
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, gles_ ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    // At the window's size the view is copied texel for texel; smaller, it is stretched.
+    const GLint filter = width == width_ && height == height_ ? GL_NEAREST : GL_LINEAR;
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::GenTextures(1, &viewDepth_);
     gl::BindTexture(GL_TEXTURE_2D, viewDepth_);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
@@ -375,7 +394,7 @@ bool Renderer::bindViewTarget(int width, int height) {
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, viewColour_, 0);
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, viewDepth_, 0);
     if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      log::warn("render: no scaled 3D view on this driver; drawing at the full size");
+      log::warn("render: no target for the 3D view on this driver; drawing it on the window without depth");
       releaseViewTarget();
       viewFbo_ = 0;
       viewFboWidth_ = -1;  // do not try again
@@ -386,6 +405,19 @@ bool Renderer::bindViewTarget(int width, int height) {
   }
   gl::BindFramebuffer(GL_FRAMEBUFFER, viewFbo_);
   return true;
+}
+
+// The 3D view onto the window (bound, full viewport), every pixel of it: no clear needed.
+void Renderer::drawView() {
+  gl::Disable(GL_DEPTH_TEST);
+  gl::Disable(GL_BLEND);
+  gl::Disable(GL_CULL_FACE);
+  gl::UseProgram(viewProgram_);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::BindTexture(GL_TEXTURE_2D, viewColour_);
+  gl::Uniform1i(glUniform(viewProgram_, "uView"), 0);
+  gl::BindVertexArray(viewVao_);
+  gl::DrawArrays(GL_TRIANGLES, 0, 6);
 }
 
 void Renderer::releaseViewTarget() {
@@ -416,12 +448,14 @@ void Renderer::draw(Engine& engine) {
   collectVegetation(cam, lightVP, s.lightDirection, shadows);
   if (shadows) drawShadowMap(cam, lightVP);
 
-  // The 3D view, at the full size or scaled down into its own target (the UI stays sharp).
+  // The 3D view into its own target, at the full size or scaled down (the UI stays sharp),
+  // then onto the window. The window has no depth buffer: with one, llvmpipe would draw that
+  // full-screen copy and the UI on its general path.
   const float scale = frameScale();
   viewWidth_ = std::max(1, int(std::lround(float(width_) * scale)));
   viewHeight_ = std::max(1, int(std::lround(float(height_) * scale)));
-  const bool scaled = (viewWidth_ != width_ || viewHeight_ != height_) && viewFboWidth_ >= 0 && bindViewTarget(viewWidth_, viewHeight_);
-  if (!scaled) {
+  const bool offscreen = viewFboWidth_ >= 0 && bindViewTarget(viewWidth_, viewHeight_);
+  if (!offscreen) {
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
     viewWidth_ = width_;
     viewHeight_ = height_;
@@ -433,13 +467,11 @@ void Renderer::draw(Engine& engine) {
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   drawWorld(engine, cam, lightVP, shadows);
   drawWorldRenderers(engine, cam);
-  if (scaled) {
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, viewFbo_);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::BlitFramebuffer(0, 0, viewWidth_, viewHeight_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-  }
   gl::Viewport(0, 0, width_, height_);
+  if (offscreen) {
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    drawView();
+  }
   drawUi(engine);
   for (GpuMesh* g : partMeshes_) {
     g->view.clear();

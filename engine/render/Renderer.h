@@ -139,6 +139,7 @@ class Renderer : public FrameDrawer {
   void drawUi(Engine& engine);
   float frameScale();
   bool bindViewTarget(int width, int height);
+  void drawView();
   void releaseViewTarget();
   void drawWorldRenderers(Engine& engine, const CameraView& cam);
   void syncTerrain(Engine& engine);
@@ -152,8 +153,9 @@ class Renderer : public FrameDrawer {
   GraphicsOptions options_{GraphicsQuality::high, 1};
   RenderScaleGovernor governor_;
   double lastFrameStart_ = -1;  // seconds on a steady clock
-  // The scaled 3D view: colour and depth textures, blitted onto the screen before the UI.
-  unsigned viewFbo_ = 0, viewColour_ = 0, viewDepth_ = 0;
+  // The 3D view's own colour and depth textures, at the window's size or scaled down; drawn
+  // onto the window (which has no depth buffer) before the UI.
+  unsigned viewFbo_ = 0, viewColour_ = 0, viewDepth_ = 0, viewProgram_ = 0, viewVao_ = 0, viewVbo_ = 0;
   int viewFboWidth_ = 0, viewFboHeight_ = 0;
   // The lit world programs by shadow test: none, one filtered tap, four (see Shaders.h); and
   // for painted low-detail meshes: none, one tap.

@@ -222,4 +222,25 @@ void main() {
 }
 )";
 
+// The 3D view onto the window: one texture read and nothing else over a rectangle. In that
+// form (with a BGRA texture and a window without a depth buffer) llvmpipe takes its 8-bit
+// path, about twice as fast as its general one for this pass.
+inline constexpr const char* kViewVertex = R"(
+layout(location = 0) in vec2 aPosition;
+out vec2 vUv;
+void main() {
+  vUv = aPosition * 0.5 + 0.5;
+  gl_Position = vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kViewFragment = R"(
+in vec2 vUv;
+uniform sampler2D uView;
+out vec4 fragColour;
+void main() {
+  fragColour = texture(uView, vUv);
+}
+)";
+
 }  // namespace eng::shaders

@@ -29,6 +29,9 @@ TIDEMAW_COMPONENT(GroundAlign) {
 namespace {
 // Beyond this from the camera a tilt is a few pixels: not worth the terrain samples.
 constexpr float kAlignDistance = 60;
+// Within this of its origin the pivot is tested by the origin first (and the 60 m plus it stay
+// inside the view's 70 m shadow range, where a test sphere grows alike for both).
+constexpr float kOriginTestReach = 5;
 }  // namespace
 
 void GroundAlign::start() {
@@ -50,11 +53,26 @@ void GroundAlign::update() {
 void GroundAlign::lateUpdate() {
   if (!part_) return;
   const Transform& t = transform();
-  const vec3 centre = t.transformPoint(pivot);
   const ViewHint& view = viewHint();
+  const float seen = std::max(length, width) * 0.5f + 1;
+  if (view.valid) {
+    // The pivot lies within `reach` of the object's origin, so a first test by the origin
+    // (no matrix built) turns away whatever the test by the pivot below would: most of a
+    // crowd is far or out of view. Both stay inside the view's shadow range, so the
+    // wider sphere always holds the narrower.
+    const vec3 s = glm::abs(t.lossyScale());
+    const float reach = glm::length(pivot) * std::max({s.x, s.y, s.z}) + 1e-3f;
+    if (reach < kOriginTestReach) {
+      const vec3 at = t.position();
+      const vec3 off = at - view.eye;
+      const float most = kAlignDistance + reach;
+      if (glm::dot(off, off) > most * most || !view.mayShow(at, seen + reach)) return;
+    }
+  }
+  const vec3 centre = t.transformPoint(pivot);
   if (view.valid) {
     const vec3 off = centre - view.eye;
-    if (glm::dot(off, off) > kAlignDistance * kAlignDistance || !view.mayShow(centre, std::max(length, width) * 0.5f + 1)) return;
+    if (glm::dot(off, off) > kAlignDistance * kAlignDistance || !view.mayShow(centre, seen)) return;
   }
 
   basePosition_ = part_->localPosition();

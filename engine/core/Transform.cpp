@@ -61,11 +61,27 @@ namespace {
 uint64_t g_lastStamp = 0;
 }  // namespace
 
+bool Transform::current() const {
+  for (const Transform* t = this;;) {
+    if (t->changed_ || t->stamp_ == 0) return false;
+    const Transform* p = t->parentTransform();
+    if (!p) return t->parentStamp_ == 0;  // made a root since: computed again
+    if (p->stamp_ != t->parentStamp_) return false;
+    t = p;
+  }
+}
+
 void Transform::refresh() const {
+  // Most reads find the whole chain as it was: one pass up, no recursion.
+  if (current()) return;
+  refreshChain();
+}
+
+void Transform::refreshChain() const {
   const Transform* p = parentTransform();
   uint64_t ps = 0;
   if (p) {
-    p->refresh();
+    p->refreshChain();
     ps = p->stamp_;
   }
   if (!changed_ && stamp_ != 0 && ps == parentStamp_) return;

@@ -77,6 +77,10 @@ class Transform {
   const Transform* parentTransform() const;
   // Brings the world cache of this transform and its ancestors up to date.
   void refresh() const;
+  // Whether refresh would recompute nothing: each level unchanged and computed against its
+  // parent's present stamp, up to the root.
+  bool current() const;
+  void refreshChain() const;
   // After refresh(): the matrices, built on first use.
   const glm::mat4& matrix() const;
   const glm::mat4& inverseMatrix() const;

@@ -17,7 +17,7 @@ namespace eng {
 class FarUpdate : public Component {
  public:
   float distance = 60;    // metres from the camera
-  int every = 8;          // frames, out of view and beyond `distance` (1: never reduced)
+  int every = 16;         // frames, out of view and beyond `distance` (1: never reduced)
   float radius = 3;       // metres around the object that it and its parts stay within
   float turnSpeed = 180;  // degrees a second the view may turn between two looks
 

@@ -178,7 +178,7 @@ TEST(FarBodies, OnlyBodiesThatAskAreSimplified) {
   EXPECT_FALSE(s.body->isSimplified()) << "without a focus every body is simulated";
 }
 
-// Far animals out of view run on one frame in eight (FarUpdate), their bodies too: such a
+// Far animals out of view run on one frame in 16 (FarUpdate), their bodies too: such a
 // body is stepped only on its due steps, making up the ones it skipped, and ends where one
 // stepped every time does.
 TEST(FarBodies, ABodyOnAReducedRateEndsWhereAFullRateOneDoes) {
@@ -195,13 +195,19 @@ TEST(FarBodies, ABodyOnAReducedRateEndsWhereAFullRateOneDoes) {
       {"standing, put over the ramp by code", {10, 4, 0}, {0, 0, 0}, {1.5f, 5, 0}},
       {"sliding, put into the high shelf by code", {10, 4, 0}, {3, 0, 0}, {8, 3.5f, 0}},
   };
+  // FarUpdate's rate (16) and its rate before (8), at two phases each.
+  struct Rate {
+    int every;
+    uint32_t phase;
+  };
+  const Rate kRates[] = {{8, 0}, {8, 5}, {16, 0}, {16, 11}};
   for (const Case& c : kRateCases) {
-    for (uint32_t phase : {0u, 5u}) {
-      SCOPED_TRACE(std::string(c.what) + ", phase " + std::to_string(phase));
+    for (const auto& [every, phase] : kRates) {
+      SCOPED_TRACE(std::string(c.what) + ", 1 step in " + std::to_string(every) + ", phase " + std::to_string(phase));
       Savanna s({c.start.x, c.start.y, -6});
       eng::GameObject* slow = s.make("Slow", {c.start.x, c.start.y, 6}, "Body");
       eng::Rigidbody* slowBody = s.addBody(slow);
-      slowBody->setUpdateRate(8, phase);
+      slowBody->setUpdateRate(every, phase);
       s.steps(1);
       ASSERT_TRUE(s.body->isSimplified() && slowBody->isSimplified());
       s.body->velocity = slowBody->velocity = c.velocity;

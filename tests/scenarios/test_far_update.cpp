@@ -1,5 +1,5 @@
 // Wild animals far from the camera and out of its view run their behaviour and animator on
-// one frame in eight (their prefabs' FarUpdate), each update making up the time it skipped:
+// one frame in 16 (their prefabs' FarUpdate), each update making up the time it skipped:
 // in the real play scene one behind the camera is slowed, ends its walk where a full-rate one
 // would, and is back at the full rate as soon as it comes into view or near.
 #include <gtest/gtest.h>
@@ -159,6 +159,6 @@ TEST(FarUpdate, ASlowedZebraWalksToWhereAFullRateOneDoes) {
   EXPECT_EQ(starts[0], starts[1]);
   const float walked = levelDistance(ends[1], starts[1]);
   EXPECT_GT(walked, 4.f) << "a walk of six seconds";
-  EXPECT_LT(levelDistance(ends[0], ends[1]), 0.25f) << "slowed, it ends within a quarter metre of where the full-rate one does (0.09 m when written)";
+  EXPECT_LT(levelDistance(ends[0], ends[1]), 0.25f) << "slowed, it ends within a quarter metre of where the full-rate one does (0.09 m at 1 frame in 8 or 16, 0.90 m at 16 without sub-steps)";
   EXPECT_NEAR(ends[0].y, ends[1].y, 0.1f);
 }

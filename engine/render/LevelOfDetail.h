@@ -2,6 +2,8 @@
 // Which mesh a model part is drawn with: its low-detail one (Mesh::lowDetail) where what that
 // leaves out or changes (Mesh::lostDetail) spans few enough pixels for the quality, never
 // nearer than a floor, and beyond a last distance whatever it leaves out.
+#include <algorithm>
+
 #include "engine/platform/GraphicsOptions.h"
 
 namespace eng {
@@ -25,6 +27,19 @@ inline DetailRule detailRule(GraphicsQuality q) {
 inline bool takesLowDetail(const DetailRule& r, float distance, float lostDetail, float pixelAngle) {
   if (distance < r.nearest) return false;
   return distance >= r.always || distance * r.pixels * pixelAngle >= lostDetail;
+}
+
+// The angle of one pixel that a part's choice is measured in. A 3D view drawn smaller than the
+// screen (`viewScale`, its height over the screen's, under 1) and stretched shows no more than its
+// own pixels hold, so an unpainted low-detail mesh is measured in those from `kViewPixelsFrom`
+// on. Nearer (the player's own animal stands about 8 m off) and for painted meshes the screen's
+// pixels hold: a painted band seen end on (a zebra from behind) loses the dark rims of its
+// rings, more than its lostDetail says.
+inline constexpr float kViewPixelsFrom = 12;
+
+inline float detailPixelAngle(float screenPixelAngle, float viewScale, float distance, bool painted) {
+  if (painted || distance < kViewPixelsFrom || !(viewScale > 0)) return screenPixelAngle;
+  return screenPixelAngle / std::min(viewScale, 1.0f);
 }
 
 }  // namespace eng

@@ -444,16 +444,18 @@ void Renderer::draw(Engine& engine) {
   const ShadowRule shadowing = shadowRule(options_.quality);
   const bool shadows = s.shadows && s.lightIntensity > 0 && sizeShadowMap(shadowing.mapSize);
   const glm::mat4 lightVP = lightViewProj(cam, s.lightDirection);
+  // The 3D view into its own target, at the full size or scaled down (the UI stays sharp),
+  // then onto the window. The window has no depth buffer: with one, llvmpipe would draw that
+  // full-screen copy and the UI on its general path. Its size is known first: the parts'
+  // detail depends on it.
+  const float wanted = frameScale();  // the automatic scale learns from every frame
+  const float scale = viewFboWidth_ >= 0 ? wanted : 1.0f;  // the driver refused a scaled target
+  viewWidth_ = std::max(1, int(std::lround(float(width_) * scale)));
+  viewHeight_ = std::max(1, int(std::lround(float(height_) * scale)));
   collectParts(engine, cam, lightVP, s.lightDirection, shadows);
   collectVegetation(cam, lightVP, s.lightDirection, shadows);
   if (shadows) drawShadowMap(cam, lightVP);
 
-  // The 3D view into its own target, at the full size or scaled down (the UI stays sharp),
-  // then onto the window. The window has no depth buffer: with one, llvmpipe would draw that
-  // full-screen copy and the UI on its general path.
-  const float scale = frameScale();
-  viewWidth_ = std::max(1, int(std::lround(float(width_) * scale)));
-  viewHeight_ = std::max(1, int(std::lround(float(height_) * scale)));
   const bool offscreen = viewFboWidth_ >= 0 && bindViewTarget(viewWidth_, viewHeight_);
   if (!offscreen) {
     gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -509,9 +511,10 @@ void Renderer::evictUnused() {
 void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::mat4& lightVP, vec3 lightDirection, bool shadows) {
   const glm::mat4 viewProj = cam.projection * cam.view;
   // Parts switch to their low-detail mesh by what it leaves out (LevelOfDetail.h), measured in
-  // pixels of the full-size screen.
+  // pixels of the full-size screen, or beyond the nearest metres of the 3D view as it is drawn.
   const DetailRule detail = detailRule(options_.quality);
   const float pixelAngle = 2 * std::atan(1 / std::max(cam.projection[1][1], 1e-4f)) / float(height_);
+  const float viewScale = float(viewHeight_) / float(height_);
   const ShadowRule shadowing = shadowRule(options_.quality);
   auto enlist = [this](GpuMesh* g, float distance) {
     if (g->view.empty() && g->shadow.empty()) {
@@ -536,7 +539,9 @@ void Renderer::collectParts(Engine& engine, const CameraView& cam, const glm::ma
                                                  shadowReach(size, lightDirection)));
       if (!seen) ++stats_.partsCulled;
       if (!seen && !casts) continue;
-      const bool far = mesh.lowDetail && takesLowDetail(detail, distance, mesh.lowDetail->lostDetail, pixelAngle);
+      const bool far = mesh.lowDetail &&
+                       takesLowDetail(detail, distance, mesh.lowDetail->lostDetail,
+                                      detailPixelAngle(pixelAngle, viewScale, distance, mesh.lowDetail->paint != nullptr));
       const InstanceData d = instance(model, part->colour);
       if (seen) {
         GpuMesh* g = far ? meshFor(mesh.lowDetail, true) : meshFor(part->mesh.ptr);
@@ -787,8 +792,17 @@ void Renderer::drawWorld(Engine& engine, const CameraView& cam, const glm::mat4&
   unsigned partProgram = 0;
   gl::Enable(GL_CULL_FACE);
   gl::ActiveTexture(GL_TEXTURE2);
+  // The parts go to the pixel threads in batches: those shade the nearest parts (most of the
+  // parts' pixels) while this thread still sets up the farther ones' vertices, instead of all
+  // of them after the last.
+  std::size_t unflushed = 0;
   for (const GpuMesh* g : partMeshes_) {
     if (g->view.empty()) continue;
+    if (unflushed >= kFlushTriangles) {
+      gl::Flush();
+      unflushed = 0;
+    }
+    unflushed += std::size_t(g->count / 3) * g->view.size();
     const unsigned wanted = g->paint ? farPainted : g->lowDetail ? farShadowed : shadowed;
     if (wanted != partProgram) gl::UseProgram(partProgram = wanted);
     if (g->paint) {

@@ -166,6 +166,7 @@ class Renderer : public FrameDrawer {
   static constexpr float kShadowNormalOffset = 0.05f;  // metres, under one texel (6-8 cm)
   static constexpr float kShadowBias = 0.0002f;        // of the light's 200 m depth: 4 cm
   static constexpr float kFullShadowWithin = 14;       // metres: nearer casters keep every detail
+  static constexpr std::size_t kFlushTriangles = 12000; // parts' triangles handed to llvmpipe's threads at once
   unsigned shadowFbo_ = 0, shadowMap_ = 0;  // zero: no shadows on this driver
   // Where this frame's shadows can fall; ground and water elsewhere skip the shadow test.
   ShadowCells shadowCells_;

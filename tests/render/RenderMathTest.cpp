@@ -88,6 +88,33 @@ TEST(LevelOfDetail, PartsSwitchWhereWhatIsLostIsUnderTheQualitysPixels) {
   }
 }
 
+// A view drawn at half the size measures unpainted far meshes in its own pixels, twice the
+// screen's, except near the camera and for painted bands.
+TEST(LevelOfDetail, AViewDrawnSmallerCountsItsOwnPixelsBeyondTheNearestMetres) {
+  const float pixel = 0.00133f;
+  const struct {
+    float scale, distance;
+    bool painted;
+    float angle;
+  } cases[] = {
+      {0.5f, 20, false, 2 * pixel},  // a wolf's body with its spots left out
+      {0.75f, 20, false, pixel / 0.75f},
+      {1, 20, false, pixel},         // the full size
+      {0.5f, 20, true, pixel},       // a zebra's painted body
+      {0.5f, 8, false, pixel},       // the player's crocodile keeps its eyes
+      {0.5f, 12, false, 2 * pixel},
+      {0, 20, false, pixel},         // no view size known
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("scale " + std::to_string(c.scale) + " at " + std::to_string(c.distance) + " m, painted " + std::to_string(c.painted));
+    EXPECT_FLOAT_EQ(eng::detailPixelAngle(pixel, c.scale, c.distance, c.painted), c.angle);
+  }
+  // The wolf's body (12 cm lost) at high quality: full at 30 m on a full-size view, far at half.
+  const eng::DetailRule high = eng::detailRule(eng::GraphicsQuality::high);
+  EXPECT_FALSE(eng::takesLowDetail(high, 30, 0.12f, eng::detailPixelAngle(pixel, 1, 30, false)));
+  EXPECT_TRUE(eng::takesLowDetail(high, 30, 0.12f, eng::detailPixelAngle(pixel, 0.5f, 30, false)));
+}
+
 // A caster's shadow counts only where the camera can see it: its box swept along the light.
 TEST(Frustum, ShadowsOutOfViewAreCulledWithTheirCasters) {
   const glm::mat4 clip = glm::perspective(glm::radians(90.0f), 1.0f, 1.0f, 100.0f);

@@ -140,7 +140,7 @@ void Scene::registerComponent(Component* c) {
   for (int i = 0; i < 3; ++i) {
     if (!(mask & bits[i])) continue;
     c->dispatchSlot_[i] = static_cast<uint32_t>(lists_[i].size());
-    lists_[i].push_back({c, 0.f, runs, c->updateEvery_, c->updatePhase_});
+    lists_[i].push_back({c, c->owner_, 0.f, runs, c->updateEvery_, c->updatePhase_});
   }
 }
 
@@ -315,21 +315,20 @@ void Scene::dispatch(Callback which) {
   auto due = [tick](const DispatchEntry& e) { return e.every <= 1 || detail::dueAt(tick, e.every, e.phase); };
   // Components added during the loop have not started, so the growing size is harmless; a
   // component switched off by an earlier callback has its entry cleared at once.
-  // Components and their objects are scattered: the component is asked for eight calls
-  // ahead, and four ahead (its owner link there by then) the object's transform, which most
-  // callbacks read first (its parent link, stamps and world position).
-  constexpr std::size_t kAhead = 8, kObjectAhead = 4;
+  // Components and their objects are scattered: a component is asked for eight entries
+  // ahead, with its object's transform, which most callbacks read first (the parent link in
+  // front of it, the stamps and the world position).
+  constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i + kAhead < list.size()) {
       const DispatchEntry& a = list[i + kAhead];
-      if (a.runs && due(a)) __builtin_prefetch(a.component);
-    }
-    if (i + kObjectAhead < list.size()) {
-      const DispatchEntry& a = list[i + kObjectAhead];
       if (a.runs && due(a)) {
-        const char* t = reinterpret_cast<const char*>(&a.component->owner_->transform_);
-        __builtin_prefetch(t - 16);
-        __builtin_prefetch(t + 48);
+        __builtin_prefetch(a.component);
+        if (a.object) {
+          const char* t = reinterpret_cast<const char*>(&a.object->transform_);
+          __builtin_prefetch(t - 16);
+          __builtin_prefetch(t + 48);
+        }
       }
     }
     DispatchEntry& e = list[i];

@@ -87,6 +87,7 @@ class Scene {
   // so a skipped call touches only the list.
   struct DispatchEntry {
     Component* component;
+    const GameObject* object;  // its owner, asked for ahead with the component
     float owed;  // game time since its last call, while on a reduced rate
     bool runs;
     uint8_t every, phase;

@@ -11,11 +11,14 @@
 
 namespace eng {
 
-// ---- frame pool: size classes of 64 bytes; freed frames are kept for reuse ----------------
+// ---- frame pool: size classes of 16 bytes; freed frames are kept for reuse ----------------
+// Tight classes so that 10,000 small frames sit densely (48-byte frames: four in three cache
+// lines). 16 is also the alignment a frame needs: the new-expression's default, and the room
+// in a nested frame's address for the promise's wait kind.
 namespace {
-constexpr std::size_t kClass = 64;
-constexpr std::size_t kClasses = 32;  // frames up to 2 KiB are pooled
-constexpr std::size_t kBlock = 64;    // frames per block
+constexpr std::size_t kClass = 16;
+constexpr std::size_t kClasses = 129;  // frames up to 2 KiB are pooled
+constexpr std::size_t kBlock = 64;     // frames per block
 struct FreeNode {
   FreeNode* next;
 };
@@ -28,7 +31,7 @@ constexpr double kWaitSlack = 1e-6;
 // side in memory (a tick walks them in start order).
 void* Routine::promise_type::operator new(std::size_t size) {
   std::size_t c = (size + kClass - 1) / kClass;
-  if (c >= kClasses) return ::operator new(size);
+  if (c >= kClasses) return ::operator new(size, std::align_val_t(kClass));
   if (!g_free[c]) {
     auto* block = static_cast<char*>(::operator new(kBlock * c * kClass, std::align_val_t(kClass)));
     for (std::size_t i = kBlock; i-- > 0;) {
@@ -45,7 +48,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
 void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
   std::size_t c = (size + kClass - 1) / kClass;
   if (c >= kClasses) {
-    ::operator delete(p);
+    ::operator delete(p, std::align_val_t(kClass));
     return;
   }
   auto* n = static_cast<FreeNode*>(p);
@@ -77,7 +80,7 @@ std::string describe(const std::exception_ptr& e) {
 
 void destroyChain(Routine::Handle h) {
   while (h) {
-    Routine::Handle child = h.promise().child;
+    Routine::Handle child = h.promise().child();
     h.destroy();
     h = child;
   }
@@ -86,13 +89,11 @@ void destroyChain(Routine::Handle h) {
 
 bool Routine::await_suspend(Handle parent) {
   Handle child = release();
-  parent.promise().child = child;
-  parent.promise().wait = WaitKind::Child;
-  child.promise().slot = parent.promise().slot;
+  parent.promise().awaitChild(child);
   detail::t_leftNextFrame = true;
   child.resume();
   if (!child.done()) return true;
-  parent.promise().child = {};
+  parent.promise().await(WaitKind::NextFrame);
   std::exception_ptr error = detail::takeRoutineError();
   child.destroy();
   if (error) std::rethrow_exception(error);
@@ -144,7 +145,6 @@ RoutineId RoutineScheduler::start(Component* owner, const std::string* name, Rou
   Hot& hot = hot_[slot];
   hot.waiting = h;
   hot.stopped = false;
-  h.promise().slot = slot;
   if (owner) ++owner->routineCount_;
   order_.push_back(slot);
   RoutineId id{slot, e.generation};
@@ -170,13 +170,10 @@ void RoutineScheduler::markStopped(uint32_t slot) {
   // A suspended frame goes now, while its owner surely exists; one that is running goes when
   // its resume returns. The slot itself is kept until the sweep so the run order stays valid.
   bool isRunning = false;
-  for (Routine::Handle h = e.handle; h; h = h.promise().child) {
-    if (h == resuming_ || std::find(outer_.begin(), outer_.end(), h) != outer_.end()) {
-      h.promise().stopped = true;
-      isRunning = true;
-      detail::t_leftNextFrame = true;
-    }
+  for (Routine::Handle h = e.handle; h && !isRunning; h = h.promise().child()) {
+    isRunning = h == resuming_ || std::find(outer_.begin(), outer_.end(), h) != outer_.end();
   }
+  if (isRunning) detail::t_leftNextFrame = true;
   if (!isRunning) {
     hot.waiting = {};
     destroyChain(std::exchange(e.handle, {}));
@@ -265,18 +262,19 @@ void RoutineScheduler::file(uint32_t slot, Routine::Handle h) {
   Routine::promise_type& p = h.promise();
   hot.waiting = h;
   const int64_t frame = Time::frameCount();
-  if (p.wait == WaitKind::GameSeconds || p.wait == WaitKind::RealSeconds) {
+  const WaitKind wait = p.wait();
+  if (wait == WaitKind::GameSeconds || wait == WaitKind::RealSeconds) {
     cutNext(slot);
     slots_[slot].waitFrame = frame;
-    const bool game = p.wait == WaitKind::GameSeconds;
+    const bool game = wait == WaitKind::GameSeconds;
     std::vector<Timed>& heap = game ? gameHeap_ : realHeap_;
-    const double until = (game ? Time::time() : Time::unscaledTime()) + double(p.seconds);
+    const double until = (game ? Time::time() : Time::unscaledTime()) + double(detail::t_waitSeconds);
     heap.push_back(Timed{until, slots_[slot].seq, slot, hot.ticket});
     std::push_heap(heap.begin(), heap.end(), [](const Timed& a, const Timed& b) { return later(a.until, a.seq, b.until, b.seq); });
-  } else if (p.wait == WaitKind::Until) {
+  } else if (wait == WaitKind::Until) {
     cutNext(slot);
     slots_[slot].waitFrame = frame;
-    slots_[slot].condition = p.condition;
+    slots_[slot].condition = detail::t_waitCondition;
     hot.condition = true;
     until_.push_back(Filed{slot, hot.ticket});
   } else {
@@ -284,31 +282,32 @@ void RoutineScheduler::file(uint32_t slot, Routine::Handle h) {
   }
 }
 
-// Resumes `h` as the one running; returns whether it was stopped meanwhile. (The tick's
-// next-frame loop does the same inline, for routines whose wait is NextFrame already.)
-bool RoutineScheduler::resumeMarked(Routine::Handle h) {
+// Resumes `h` as the one running, which a stop meanwhile leaves alone. (The tick's next-frame
+// loop does the same inline, for routines whose wait is NextFrame already.)
+void RoutineScheduler::resumeMarked(Routine::Handle h) {
   const Routine::Handle outer = resuming_;
   if (outer) outer_.push_back(outer);
-  h.promise().wait = WaitKind::None;  // a bare suspension counts as the next frame
+  h.promise().await(WaitKind::NextFrame);  // what it gets unless it asks for another wait
   resuming_ = h;
   h.resume();
   resuming_ = outer;
   if (outer) outer_.pop_back();
-  return h.promise().stopped;
 }
 
-// After `h` of `slot` suspended or ended: files its new wait or finishes it.
-void RoutineScheduler::settle(uint32_t slot, Routine::Handle h, bool stopped) {
-  if (stopped || h.done()) {
+// After `h` of `slot` suspended or ended: files its new wait or finishes it. A stop while it
+// ran left the slot marked and the frames to its resumer: this one.
+void RoutineScheduler::settle(uint32_t slot, Routine::Handle h) {
+  if (hot_[slot].stopped || h.done()) {
     finish(slot, h);
   } else {
-    while (Routine::Handle child = h.promise().child) h = child;
+    while (Routine::Handle child = h.promise().child()) h = child;
     file(slot, h);
   }
 }
 
 void RoutineScheduler::resume(uint32_t slot, Routine::Handle h) {
-  settle(slot, h, resumeMarked(h));
+  resumeMarked(h);
+  settle(slot, h);
 }
 
 // The cold end of a resume: a stop, a failure, or the end of a routine or of a nested one.
@@ -321,7 +320,7 @@ void RoutineScheduler::finish(uint32_t slot, Routine::Handle h) {
       return;
     }
     if (!h.done()) {
-      while (Routine::Handle child = h.promise().child) h = child;
+      while (Routine::Handle child = h.promise().child()) h = child;
       return file(slot, h);
     }
     if (std::exception_ptr error = detail::takeRoutineError()) {
@@ -332,12 +331,12 @@ void RoutineScheduler::finish(uint32_t slot, Routine::Handle h) {
     }
     // The routine that awaited this one, if any: found down the chain from the started one.
     Routine::Handle parent = slots_[slot].handle;
-    while (parent && parent.promise().child != h) parent = parent.promise().child;
+    while (parent && parent.promise().child() != h) parent = parent.promise().child();
     if (!parent) {
       markStopped(slot);
       return;
     }
-    parent.promise().child = {};
+    parent.promise().await(WaitKind::NextFrame);
     h.destroy();
     h = parent;  // the awaiting routine goes on in the same frame
     resumeMarked(h);  // a stop meanwhile is seen at the top
@@ -410,8 +409,7 @@ inline void RoutineScheduler::resumeNext(std::size_t begin, std::size_t end) {
     h.resume();
     if (!detail::t_leftNextFrame) [[likely]] continue;
     resuming_ = {};
-    Routine::promise_type& p = h.promise();
-    settle(p.slot, h, p.stopped);
+    settle(nextOrder_[i].slot, h);  // the order lists do not move during a tick
     detail::t_leftNextFrame = false;  // set again by whatever settling it resumed
   }
   resuming_ = {};

@@ -18,12 +18,18 @@ namespace eng {
 
 class Component;
 
-enum class WaitKind : uint8_t { None, NextFrame, GameSeconds, RealSeconds, Until, Child };
+// What a suspended routine waits for. NextFrame is also what a routine that asked for nothing
+// else (a bare suspension) gets.
+enum class WaitKind : uint8_t { NextFrame, GameSeconds, RealSeconds, Until, Child };
 
 namespace detail {
 // Set when a routine being resumed leaves the next-frame list: another wait, a nested routine,
 // its end, a failure or a stop. A tick over next-frame routines reads only this after a resume.
 inline thread_local bool t_leftNextFrame = false;
+// The length or the condition of the wait just asked for: the scheduler files it as soon as
+// the resume returns, before any other routine can ask for one, so it need not be in the frame.
+inline thread_local float t_waitSeconds = 0;
+inline thread_local const std::function<bool()>* t_waitCondition = nullptr;
 }  // namespace detail
 
 class Routine {
@@ -41,17 +47,21 @@ class Routine {
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
-    // The wait asked for at the last suspension; the scheduler files it in its own lists
-    // when the resume returns. Kept small so a frame fits one cache line: the end time, the
-    // awaiting routine and a failure live with the scheduler.
-    WaitKind wait = WaitKind::None;
-    bool stopped = false;  // stopped while it ran: its resumer, still inside it, finishes it
-    uint32_t slot = 0;     // the scheduler's slot, shared by a routine and those it awaits
-    union {
-      float seconds = 0;
-      const std::function<bool()>* condition;  // lives in the awaiting frame
-    };
-    Handle child;
+    // The wait asked for at the last suspension and the nested routine awaited, in one word:
+    // frames are 16-byte aligned, so the kind fits the low bits of the nested frame's address
+    // (a routine that awaits anything else has none). With the promise one word, g++ 12 makes
+    // the frame of a routine like `for (;;) { ++n; co_await NextFrame{}; }` 48 bytes. The
+    // scheduler keeps the rest: its slot, the end time, the condition, a stop, a failure.
+    WaitKind wait() const noexcept { return WaitKind(link & kKindMask); }
+    Handle child() const noexcept {
+      return link & ~kKindMask ? Handle::from_address(reinterpret_cast<void*>(link & ~kKindMask)) : Handle{};
+    }
+    void await(WaitKind kind) noexcept { link = uintptr_t(kind); }
+    void awaitChild(Handle h) noexcept { link = reinterpret_cast<uintptr_t>(h.address()) | uintptr_t(WaitKind::Child); }
+
+   private:
+    static constexpr uintptr_t kKindMask = 15;
+    uintptr_t link = 0;
   };
 
   Routine() = default;
@@ -86,8 +96,8 @@ struct WaitSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const {
-    h.promise().wait = WaitKind::GameSeconds;
-    h.promise().seconds = seconds;
+    h.promise().await(WaitKind::GameSeconds);
+    detail::t_waitSeconds = seconds;
     detail::t_leftNextFrame = true;
   }
   void await_resume() const noexcept {}
@@ -98,17 +108,19 @@ struct WaitRealSeconds {
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const {
-    h.promise().wait = WaitKind::RealSeconds;
-    h.promise().seconds = seconds;
+    h.promise().await(WaitKind::RealSeconds);
+    detail::t_waitSeconds = seconds;
     detail::t_leftNextFrame = true;
   }
   void await_resume() const noexcept {}
 };
 
-// co_await NextFrame{}: resumes next frame, also while paused.
+// co_await NextFrame{}: resumes next frame, also while paused. It writes nothing: a running
+// routine's wait is NextFrame already (its resumer clears any other), so the commonest wait
+// costs the routine no store.
 struct NextFrame {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(Routine::Handle h) const { h.promise().wait = WaitKind::NextFrame; }
+  void await_suspend(Routine::Handle) const noexcept {}
   void await_resume() const noexcept {}
 };
 
@@ -117,8 +129,8 @@ struct WaitUntil {
   std::function<bool()> condition;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) {
-    h.promise().wait = WaitKind::Until;
-    h.promise().condition = &condition;
+    h.promise().await(WaitKind::Until);
+    detail::t_waitCondition = &condition;
     detail::t_leftNextFrame = true;
   }
   void await_resume() const noexcept {}
@@ -197,9 +209,9 @@ class RoutineScheduler {
     Routine::Handle handle;
   };
   bool current(const Filed& f) const { return hot_[f.slot].ticket == f.ticket; }
-  bool resumeMarked(Routine::Handle h);
+  void resumeMarked(Routine::Handle h);
   void resume(uint32_t slot, Routine::Handle h);
-  void settle(uint32_t slot, Routine::Handle h, bool stopped);
+  void settle(uint32_t slot, Routine::Handle h);
   void finish(uint32_t slot, Routine::Handle h);
   void file(uint32_t slot, Routine::Handle h);
   void fileNext(uint32_t slot, Routine::Handle h);

@@ -2,6 +2,8 @@
 // the time scale, and stopping with the owner.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "engine/core/Describe.h"
 #include "engine/core/Engine.h"
 #include "tests/support/TestKinds.h"
@@ -582,4 +584,65 @@ TEST(Routines, AStopAfterTheListMovedDownStopsThatRoutine) {
   f.sim.step(2);
   EXPECT_EQ(f.timer->frames, 400 + 2 * 99);
   EXPECT_EQ(f.sim.scene().routines().count(), 99u);
+}
+
+namespace {
+// A wait's length and condition reach the scheduler outside the frame, and the routine a
+// routine awaits shares a word with its wait kind: routines asking for waits in between (one
+// started from another, nested ones) and frames too big for the frame pool must not mix them.
+class TNested : public eng::Component {
+ public:
+  std::string trace;
+  bool flag = false;
+  eng::Routine cr_Tagged(float seconds, char tag) {
+    co_await eng::WaitSeconds{seconds};
+    trace += tag;
+  }
+  eng::Routine cr_BigChild() {
+    std::array<char, 3000> big{};  // kept across the waits: in the frame, past the pool's sizes
+    big.back() = 'k';
+    co_await eng::WaitUntil{[this] { return flag; }};
+    co_await cr_Tagged(0.12f, 't');  // three deep
+    co_await eng::WaitRealSeconds{0.04f};
+    trace += big.back();
+  }
+  eng::Routine cr_Outer() {
+    startRoutine(cr_Tagged(0.3f, 's'), "cr_Tagged");  // asks for 0.3 s just before this asks for 0.1 s
+    co_await eng::WaitSeconds{0.1f};
+    trace += 'o';
+    std::array<char, 3000> big{};
+    big.back() = 'b';
+    co_await cr_BigChild();
+    trace += big.back();
+    co_await eng::NextFrame{};
+    trace += 'n';
+  }
+};
+TIDEMAW_COMPONENT(TNested) {}
+}  // namespace
+
+TEST(Routines, EachWaitKeepsItsOwnLengthThroughStartsAndNesting) {
+  eng::Simulation sim{test::options()};  // 0.02 s a frame
+  auto* o = sim.scene().createObject("Nested")->addComponent<TNested>();
+  o->startRoutine(o->cr_Outer(), "cr_Outer");
+  sim.step(4);
+  EXPECT_EQ(o->trace, "");
+  sim.step(1);
+  EXPECT_EQ(o->trace, "o") << "the outer one waits its own 0.1 s, not the 0.3 s asked for inside it";
+  sim.step(4);
+  o->flag = true;
+  sim.step(1);  // the condition is met: the nested child awaits its own child's 0.12 s
+  sim.step(4);
+  EXPECT_EQ(o->trace, "o");
+  sim.step(1);
+  EXPECT_EQ(o->trace, "os") << "0.3 s from the start";
+  sim.step(1);
+  EXPECT_EQ(o->trace, "ost");
+  sim.step(1);
+  EXPECT_EQ(o->trace, "ost");
+  sim.step(1);  // 0.04 s of real time later
+  EXPECT_EQ(o->trace, "ostkb") << "each awaiting routine goes on in the frame its child ends";
+  sim.step(1);
+  EXPECT_EQ(o->trace, "ostkbn");
+  EXPECT_EQ(sim.scene().routines().count(), 0u);
 }

@@ -205,9 +205,36 @@ struct RoutineScene {
   }
 };
 
+// The body of BM_StdFunctionCall's functions as a routine: bump a counter of its own.
+eng::Routine countInto(int* counter) {
+  for (;;) {
+    ++*counter;
+    co_await eng::NextFrame{};
+  }
+}
+
+// n components, each running one countInto routine on a fresh heap counter, the counters made
+// as BM_StdFunctionCall makes them: both sides do the same work on the same kind of memory, so
+// the pair compares the resume with the call. (Bumping the owner's own field instead reads a
+// line of the owner a routine as well: BM_RoutineVsStdFunction, where both sides do that.)
+struct CountingScene {
+  eng::Simulation sim{simOptions()};
+  std::vector<std::unique_ptr<int>> counters;
+  explicit CountingScene(int n) {
+    std::vector<BenchRoutiner*> owners;
+    owners.reserve(n);
+    for (int i = 0; i < n; ++i) {
+      owners.push_back(sim.scene().createObject("Routiner " + std::to_string(i))->addComponent<BenchRoutiner>());
+    }
+    counters.reserve(n);
+    for (int i = 0; i < n; ++i) counters.push_back(std::make_unique<int>(0));
+    for (int i = 0; i < n; ++i) owners[i]->startRoutine(countInto(counters[i].get()), "countInto");
+  }
+};
+
 void BM_RoutineResume(benchmark::State& state) {
   const int n = int(state.range(0));
-  RoutineScene s(n);
+  CountingScene s(n);
   eng::RoutineScheduler& routines = s.sim.scene().routines();
   if (routines.count() != std::size_t(n)) state.SkipWithError("routines did not start");
   // Only the frame number matters to a NextFrame wait; the rest of the frame stays out.
@@ -215,7 +242,7 @@ void BM_RoutineResume(benchmark::State& state) {
     ++eng::Time::state().frame;
     routines.tick();
   }
-  if (s.owners.back()->n < 2) state.SkipWithError("routines did not resume");
+  if (*s.counters.back() < 2) state.SkipWithError("routines did not resume");
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RoutineResume)->Apply(counts)->Unit(benchmark::kMicrosecond);
@@ -260,10 +287,10 @@ BENCHMARK(BM_RoutinesWaiting)->Apply(counts)->Unit(benchmark::kMicrosecond);
 // the coroutine itself (frame, state machine, the wait's bookkeeping) from the scheduler's.
 void BM_BareCoroutineResume(benchmark::State& state) {
   const int n = int(state.range(0));
-  RoutineScene s(n);
+  CountingScene s(n);
   std::vector<eng::Routine::Handle> handles;
   handles.reserve(n);
-  for (BenchRoutiner* r : s.owners) handles.push_back(r->cr_Count().release());
+  for (auto& c : s.counters) handles.push_back(countInto(c.get()).release());
   for (auto _ : state) {
     for (eng::Routine::Handle h : handles) h.resume();
     benchmark::ClobberMemory();

@@ -103,6 +103,26 @@ TEST_F(RenderSandbox, DaySkyOverGroundAndModelsAndHud) {
   EXPECT_GT(window_.renderer().stats().plantsCulled, 1000);
 }
 
+// The 3D view at half the size goes through its own target and is stretched onto the window
+// (which has no depth buffer); the HUD is drawn over it at the full size, its edges sharp.
+TEST_F(RenderSandbox, AHalfSizeViewIsStretchedUnderAFullSizeHud) {
+  window_.renderer().setOptions({eng::GraphicsQuality::high, 0.5f}, false);
+  const auto rgba = frame();
+  EXPECT_FLOAT_EQ(window_.renderer().stats().renderScale, 0.5f);
+  const Mean sky = mean(rgba, kW, 100, kW, 0, 20);
+  EXPECT_GT(sky.b, 170);
+  EXPECT_GT(sky.b, sky.r + 30);
+  const Mean ground = mean(rgba, kW, 0, 80, kH - 40, kH);
+  EXPECT_GT(ground.g, 100);
+  EXPECT_GT(ground.g, ground.b + 40);
+  // The "Pause" button's first column of pixels already has its full colour (the grass beside
+  // it is about (161, 174, 84)): the HUD is not stretched with the view.
+  const Mean edge = mean(rgba, kW, kW - 51, kW - 50, kH - 18, kH - 8);
+  EXPECT_NEAR(edge.r, 0x3C, 12);
+  EXPECT_NEAR(edge.g, 0x8D, 12);
+  EXPECT_NEAR(edge.b, 0xBC, 12);
+}
+
 TEST_F(RenderSandbox, TurningTheCameraAwayCullsEveryPart) {
   frame();
   const int drawn = window_.renderer().stats().partsDrawn;

@@ -316,14 +316,16 @@ void Scene::dispatch(Callback which) {
   // Components added during the loop have not started, so the growing size is harmless; a
   // component switched off by an earlier callback has its entry cleared at once.
   // Components and their objects are scattered: a component is asked for eight entries
-  // ahead, with its object's transform, which most callbacks read first (the parent link in
-  // front of it, the stamps and the world position).
+  // ahead (its first two lines: the base class fills most of the first, its own fields
+  // start in the second), with its object's transform, which most callbacks read first (the
+  // parent link in front of it, the stamps and the world position).
   constexpr std::size_t kAhead = 8;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i + kAhead < list.size()) {
       const DispatchEntry& a = list[i + kAhead];
       if (a.runs && due(a)) {
         __builtin_prefetch(a.component);
+        __builtin_prefetch(reinterpret_cast<const char*>(a.component) + 64);
         if (a.object) {
           const char* t = reinterpret_cast<const char*>(&a.object->transform_);
           __builtin_prefetch(t - 16);

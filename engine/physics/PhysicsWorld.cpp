@@ -922,7 +922,10 @@ void World::syncIn(float dt) {
   for (std::size_t i = 0; i < count; ++i) {
     // The slots, their components and objects lie apart in memory: ask for them ahead (not for
     // the bodies this step skips).
-    if (i + 8 < count) __builtin_prefetch(bodies_[i + 8].get());
+    if (i + 8 < count) {
+      __builtin_prefetch(bodies_[i + 8].get());
+      __builtin_prefetch(reinterpret_cast<const char*>(bodies_[i + 8].get()) + 64);  // its place, for the focus test
+    }
     if (i + 4 < count) {
       const BodySlot& ahead = *bodies_[i + 4];
       if (!offStep(ahead)) {

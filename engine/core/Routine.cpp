@@ -13,8 +13,7 @@ namespace eng {
 
 // ---- frame pool: size classes of 16 bytes; freed frames are kept for reuse ----------------
 // Tight classes so that 10,000 small frames sit densely (48-byte frames: four in three cache
-// lines). 16 is also the alignment a frame needs: the new-expression's default, and the room
-// in a nested frame's address for the promise's wait kind.
+// lines); 16 is also the alignment a new-expression's memory has.
 namespace {
 constexpr std::size_t kClass = 16;
 constexpr std::size_t kClasses = 129;  // frames up to 2 KiB are pooled
@@ -31,7 +30,7 @@ constexpr double kWaitSlack = 1e-6;
 // side in memory (a tick walks them in start order).
 void* Routine::promise_type::operator new(std::size_t size) {
   std::size_t c = (size + kClass - 1) / kClass;
-  if (c >= kClasses) return ::operator new(size, std::align_val_t(kClass));
+  if (c >= kClasses) return ::operator new(size);
   if (!g_free[c]) {
     auto* block = static_cast<char*>(::operator new(kBlock * c * kClass, std::align_val_t(kClass)));
     for (std::size_t i = kBlock; i-- > 0;) {
@@ -48,7 +47,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
 void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
   std::size_t c = (size + kClass - 1) / kClass;
   if (c >= kClasses) {
-    ::operator delete(p, std::align_val_t(kClass));
+    ::operator delete(p);
     return;
   }
   auto* n = static_cast<FreeNode*>(p);

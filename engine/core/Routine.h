@@ -47,20 +47,22 @@ class Routine {
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
 
-    // The wait asked for at the last suspension and the nested routine awaited, in one word:
-    // frames are 16-byte aligned, so the kind fits the low bits of the nested frame's address
-    // (a routine that awaits anything else has none). With the promise one word, g++ 12 makes
-    // the frame of a routine like `for (;;) { ++n; co_await NextFrame{}; }` 48 bytes. The
-    // scheduler keeps the rest: its slot, the end time, the condition, a stop, a failure.
-    WaitKind wait() const noexcept { return WaitKind(link & kKindMask); }
+    // The wait asked for at the last suspension, in one word: the nested routine's promise
+    // address if it awaits one, else the kind (a promise is word-aligned, so a kind is never
+    // taken for an address). With the promise one word, g++ 12 makes the frame of a routine
+    // like `for (;;) { ++n; co_await NextFrame{}; }` 48 bytes. The scheduler keeps the rest:
+    // its slot, the end time, the condition, a stop, a failure.
+    WaitKind wait() const noexcept { return link & ~kKindMask ? WaitKind::Child : WaitKind(link); }
     Handle child() const noexcept {
-      return link & ~kKindMask ? Handle::from_address(reinterpret_cast<void*>(link & ~kKindMask)) : Handle{};
+      const uintptr_t p = link & ~kKindMask;
+      return p ? Handle::from_promise(*reinterpret_cast<promise_type*>(p)) : Handle{};
     }
     void await(WaitKind kind) noexcept { link = uintptr_t(kind); }
-    void awaitChild(Handle h) noexcept { link = reinterpret_cast<uintptr_t>(h.address()) | uintptr_t(WaitKind::Child); }
+    void awaitChild(Handle h) noexcept { link = reinterpret_cast<uintptr_t>(&h.promise()); }
 
    private:
-    static constexpr uintptr_t kKindMask = 15;
+    static constexpr uintptr_t kKindMask = 3;
+    static_assert(alignof(uintptr_t) > kKindMask && uintptr_t(WaitKind::Until) <= kKindMask);
     uintptr_t link = 0;
   };
 

@@ -36,6 +36,18 @@ constexpr const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 vec3 rgb(Color c) { return {c.r, c.g, c.b}; }
 
+// A vertex array over a static buffer of 2D screen positions (attribute 0).
+template <std::size_t N>
+void screenPositions(const float (&xy)[N], unsigned& vao, unsigned& vbo) {
+  gl::GenVertexArrays(1, &vao);
+  gl::BindVertexArray(vao);
+  gl::GenBuffers(1, &vbo);
+  gl::BindBuffer(GL_ARRAY_BUFFER, vbo);
+  gl::BufferData(GL_ARRAY_BUFFER, sizeof xy, xy, GL_STATIC_DRAW);
+  gl::EnableVertexAttribArray(0);
+  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+}
+
 }  // namespace
 
 Renderer::Renderer() = default;
@@ -140,23 +152,11 @@ bool Renderer::init(gl::ProcGetter getter, bool gles, std::string& error) {
 
   // The sky: one triangle over the whole screen.
   const float tri[] = {-1, -1, 3, -1, -1, 3};
-  gl::GenVertexArrays(1, &skyVao_);
-  gl::BindVertexArray(skyVao_);
-  gl::GenBuffers(1, &skyVbo_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, skyVbo_);
-  gl::BufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
-  gl::EnableVertexAttribArray(0);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  screenPositions(tri, skyVao_, skyVbo_);
 
   // The 3D view's rectangle: two triangles of six vertices, which llvmpipe sees as one rectangle.
   const float rect[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-  gl::GenVertexArrays(1, &viewVao_);
-  gl::BindVertexArray(viewVao_);
-  gl::GenBuffers(1, &viewVbo_);
-  gl::BindBuffer(GL_ARRAY_BUFFER, viewVbo_);
-  gl::BufferData(GL_ARRAY_BUFFER, sizeof rect, rect, GL_STATIC_DRAW);
-  gl::EnableVertexAttribArray(0);
-  gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  screenPositions(rect, viewVao_, viewVbo_);
 
   gl::GenVertexArrays(1, &uiVao_);
   gl::BindVertexArray(uiVao_);

@@ -44,6 +44,21 @@ Mean mean(const std::vector<uint8_t>& rgba, int width, int x0, int x1, int y0, i
   return m;
 }
 
+// The sky band between the HUD panel and the horizon is blue above all, the lower left is
+// grass (green over blue), and columns [x0, x1) of the "Pause" button have its #3C8DBC.
+void expectSkyGroundAndPause(const std::vector<uint8_t>& rgba, int x0, int x1) {
+  const Mean sky = mean(rgba, kW, 100, kW, 0, 20);
+  EXPECT_GT(sky.b, 170);
+  EXPECT_GT(sky.b, sky.r + 30);
+  const Mean ground = mean(rgba, kW, 0, 80, kH - 40, kH);
+  EXPECT_GT(ground.g, 100);
+  EXPECT_GT(ground.g, ground.b + 40);
+  const Mean button = mean(rgba, kW, x0, x1, kH - 18, kH - 8);
+  EXPECT_NEAR(button.r, 0x3C, 12);
+  EXPECT_NEAR(button.g, 0x8D, 12);
+  EXPECT_NEAR(button.b, 0xBC, 12);
+}
+
 class RenderSandbox : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,20 +95,9 @@ class RenderSandbox : public ::testing::Test {
 TEST_F(RenderSandbox, DaySkyOverGroundAndModelsAndHud) {
   const auto rgba = frame();
   ASSERT_EQ(rgba.size(), std::size_t(kW) * kH * 4);
-  // The sky band between the HUD panel and the horizon: blue above all.
-  const Mean sky = mean(rgba, kW, 100, kW, 0, 20);
-  EXPECT_GT(sky.b, 170);
-  EXPECT_GT(sky.b, sky.r + 30);
-  // The lower left is grass: green over blue.
-  const Mean ground = mean(rgba, kW, 0, 80, kH - 40, kH);
-  EXPECT_GT(ground.g, 100);
-  EXPECT_GT(ground.g, ground.b + 40);
-  // The "Pause" button (#3C8DBC, 45 x 14 px here, 6 px in from the corner): its left end,
-  // clear of the label.
-  const Mean button = mean(rgba, kW, kW - 49, kW - 43, kH - 18, kH - 8);
-  EXPECT_NEAR(button.r, 0x3C, 12);
-  EXPECT_NEAR(button.g, 0x8D, 12);
-  EXPECT_NEAR(button.b, 0xBC, 12);
+  // The "Pause" button (45 x 14 px here, 6 px in from the corner): its left end, clear of the
+  // label.
+  expectSkyGroundAndPause(rgba, kW - 49, kW - 43);
   // Models were drawn, and some parts were off screen and skipped.
   EXPECT_GT(window_.renderer().stats().partsDrawn, 20);
   EXPECT_GT(window_.renderer().stats().partsCulled, 0) << "partsDrawn " << window_.renderer().stats().partsDrawn;
@@ -109,18 +113,9 @@ TEST_F(RenderSandbox, AHalfSizeViewIsStretchedUnderAFullSizeHud) {
   window_.renderer().setOptions({eng::GraphicsQuality::high, 0.5f}, false);
   const auto rgba = frame();
   EXPECT_FLOAT_EQ(window_.renderer().stats().renderScale, 0.5f);
-  const Mean sky = mean(rgba, kW, 100, kW, 0, 20);
-  EXPECT_GT(sky.b, 170);
-  EXPECT_GT(sky.b, sky.r + 30);
-  const Mean ground = mean(rgba, kW, 0, 80, kH - 40, kH);
-  EXPECT_GT(ground.g, 100);
-  EXPECT_GT(ground.g, ground.b + 40);
   // The "Pause" button's first column of pixels already has its full colour (the grass beside
   // it is about (161, 174, 84)): the HUD is not stretched with the view.
-  const Mean edge = mean(rgba, kW, kW - 51, kW - 50, kH - 18, kH - 8);
-  EXPECT_NEAR(edge.r, 0x3C, 12);
-  EXPECT_NEAR(edge.g, 0x8D, 12);
-  EXPECT_NEAR(edge.b, 0xBC, 12);
+  expectSkyGroundAndPause(rgba, kW - 51, kW - 50);
 }
 
 TEST_F(RenderSandbox, TurningTheCameraAwayCullsEveryPart) {

@@ -72,7 +72,6 @@
   X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)                 \
   X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)                         \
   X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                                       \
-  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                               \
   X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)
 
 namespace eng::gl {
